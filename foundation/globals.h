@@ -1,0 +1,101 @@
+#pragma once
+
+#include "foundation/registry.h"
+
+#include <memory>
+#include <string>
+
+namespace zul {
+
+// True when the effective user id is 0.
+bool IsAdministrator();
+
+// The settings and system-services object, one per process, created before anything else and
+// destroyed last. It keeps Registry on the settings key; code that moves Registry elsewhere
+// (the task subkeys, the dial-up value) moves it back before it returns. Every accessor reads the
+// store at each use; nothing is cached. Main thread only.
+class TGlobals {
+ public:
+  // Opens the settings key under the root that IsAdministrator() picks. Returns nullptr and a
+  // one-line error when the store of that root is not a usable database.
+  static std::unique_ptr<TGlobals> Create(std::string& error);
+  // The same on an explicit root (for the settings tool and tests).
+  static std::unique_ptr<TGlobals> Create(RootKey root, std::string& error);
+  ~TGlobals();
+
+  TRegistry Registry;
+  const std::string SettingsKey = "Software\\Hollenby\\Zul";
+
+  // Puts Registry back on the settings key of the root chosen at creation.
+  void RestoreSettingsKey();
+  RootKey Root() const { return root_; }
+
+  // Account and proxy.
+  std::string Username();
+  void SetUsername(const std::string& name);  // empties Checked when the name changes
+  std::string Password();
+  void SetPassword(const std::string& plain);
+  bool AltPort();
+  void SetAltPort(bool on);
+  bool UseProxy();
+  void SetUseProxy(bool on);
+  std::string ProxyAddress();
+  void SetProxyAddress(const std::string& value);
+  std::string ProxyPort();
+  void SetProxyPort(const std::string& value);
+  bool ProxyAuth();
+  void SetProxyAuth(bool on);
+  std::string ProxyUsername();
+  void SetProxyUsername(const std::string& value);
+  std::string ProxyPassword();
+  void SetProxyPassword(const std::string& plain);
+
+  // Protected values of the settings key: sealed REG_BINARY, or the old Base64 REG_SZ form,
+  // which the next write replaces. A blob that does not open reads as the empty text.
+  std::string ReadProtected(const std::string& name);
+  void WriteProtected(const std::string& name, const std::string& plain);
+  std::string ProtectSecret(const std::string& plain);        // sealed bytes, empty on failure
+  std::string UnprotectSecret(const std::string& stored, RegType type);
+
+  // Server and site settings (default not written).
+  std::string UpdateServer();  // base URL, e.g. "http://dynupdate.tovira.com:8245"
+  std::string WebSite();
+  std::string SupportEmail();
+  std::string ScrambleKey();
+
+  // Small helpers on the settings key used by the read rules.
+  bool ReadBoolDefault(const std::string& name, bool fallback, bool writeBack);
+  int32_t ReadIntegerDefault(const std::string& name, int32_t fallback, bool writeBack);
+  std::string ReadStringDefault(const std::string& name, const std::string& fallback,
+                                bool writeBack);
+
+  // Encodings and reply codes, as members for the callers that expect them here.
+  std::string UrlEscape(const std::string& text) const;
+  std::string ScrambleRequest(const std::string& url);
+  int ParseReplyCode(const std::string& text) const;
+
+  // Shell and service manager.
+  bool IsWindowsNT() const { return true; }
+  bool IsServiceInstalled();
+  bool InstallService(const std::string& commandLine);
+  bool RemoveService();
+  bool StartZulService();
+  bool StopZulService();
+  bool IsServiceRunning();
+  std::string GetShellFolder(const std::string& name);
+  int CreateShortcut(const std::string& target, std::string shortcutFile, int iconIndex,
+                     const std::string& iconFile, const std::string& arguments,
+                     const std::string& description);
+  void SetAutoStart(bool on);
+  void DeleteDirectory(const std::string& path);
+
+ private:
+  TGlobals() = default;
+  bool Open(RootKey root, std::string& error);
+  RootKey root_ = RootKey::HKEY_CURRENT_USER;
+};
+
+// The process-wide settings object; set by the program entry (and by test fixtures).
+extern TGlobals* Globals;
+
+}  // namespace zul

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+namespace zul {
+
+// The reply code of one update-reply line, or of a whole host-list reply; -1 for none.
+int ParseReplyCode(const std::string& text);
+
+}  // namespace zul

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace zul {
+
+enum class THttpRequest { httpGET };
+
+// The accept text that every client of the program starts with.
+inline constexpr const char* kDefaultAccept =
+    "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
+
+// An asynchronous HTTP/1.0 GET client with proxy support.
+//
+// Contract, relied on by every caller:
+//  - every GetASync() ends with exactly one OnRequestDone, also when the lookup, the connection
+//    or the start itself fails; the event always arrives later through the event loop of the
+//    thread that owns the client, never from inside GetASync();
+//  - error 0 means that a response arrived, whatever its HTTP status; the body is then in
+//    RcvdStream. Any other value is a transport failure. The client never reports 666 or 667,
+//    which the program raises itself through RaiseRequestDone();
+//  - the handler may free RcvdStream and may destroy the client;
+//  - Abort() ends the exchange at once and cancels a completion that was queued but not yet
+//    delivered; on an idle client it closes any open connection.
+// Every request has a connect time-out, a total time-out and a cap on the body size, so a
+// server that accepts and never answers cannot keep a client busy for ever.
+class THttpClient {
+ public:
+  using DoneHandler = std::function<void(THttpClient* sender, THttpRequest kind, uint16_t error)>;
+
+  virtual ~THttpClient() = default;
+
+  std::string URL;
+  std::string Proxy;  // empty: direct connection
+  std::string ProxyPort;
+  std::string ProxyUsername;  // empty: no proxy authentication
+  std::string ProxyPassword;
+  std::string LocalAddr = "0.0.0.0";  // local address the connection is bound to
+  std::string Agent;
+  std::string Accept = kDefaultAccept;
+  bool NoCache = false;
+  int Tag = 0;
+
+  // The receive stream: attached by the caller before each request, freed by the handler.
+  std::unique_ptr<std::string> RcvdStream;
+  DoneHandler OnRequestDone;
+
+  // HTTP status of the last completed exchange, 0 when none.
+  int StatusCode() const { return status_code_; }
+
+  // The transport is ready for a new request.
+  virtual bool IsIdle() const = 0;
+  // Busy as the program counts it: a request runs or a receive stream is still attached.
+  bool IsBusy() const { return !IsIdle() || RcvdStream != nullptr; }
+
+  virtual void GetASync() = 0;
+  virtual void Abort() = 0;
+
+  // Raises OnRequestDone now, from inside the caller; the program uses it for its own refusals.
+  void RaiseRequestDone(uint16_t error) {
+    if (OnRequestDone) OnRequestDone(this, THttpRequest::httpGET, error);
+  }
+
+ protected:
+  int status_code_ = 0;
+};
+
+// Transport error values reported by the client (all non-zero, none of them 666 or 667).
+namespace http_error {
+inline constexpr uint16_t kStartFailed = 1;
+inline constexpr uint16_t kTimedOut = 2;
+inline constexpr uint16_t kBodyTooLarge = 3;
+inline constexpr uint16_t kConnectFailed = 4;
+inline constexpr uint16_t kLookupFailed = 5;
+inline constexpr uint16_t kOther = 9;
+}  // namespace http_error
+
+// Creates the program's HTTP client (libcurl). Tests may install another factory.
+std::unique_ptr<THttpClient> CreateHttpClient();
+using HttpClientFactory = std::function<std::unique_ptr<THttpClient>()>;
+void SetHttpClientFactory(HttpClientFactory factory);  // empty: the real client again
+
+}  // namespace zul

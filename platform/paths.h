@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace zul {
+
+// Where the program keeps its files. Each folder can be moved with an environment variable, which
+// the tests use to keep every file inside a temporary folder.
+
+std::string MachineSettingsDir();  // ZUL_MACHINE_DIR, else /var/lib/tovira-zul
+std::string UserSettingsDir();     // ZUL_USER_DIR, else $XDG_CONFIG_HOME/tovira-zul
+std::string RuntimeDir();          // ZUL_RUNTIME_DIR, else $XDG_RUNTIME_DIR/tovira-zul, else /tmp/tovira-zul-UID
+bool RuntimeDirOverridden();       // ZUL_RUNTIME_DIR is set
+std::string ProgramHome();         // ZUL_HOME, else the folder of the executable; ends with '/'
+std::string ExecutablePath();      // full path of the running executable
+std::string SystemdUnitDir();      // ZUL_SYSTEMD_DIR, else /etc/systemd/system
+std::string SystemctlCommand();    // ZUL_SYSTEMCTL, else systemctl
+std::string HomeDir();             // HOME
+std::string XdgConfigHome();       // XDG_CONFIG_HOME, else ~/.config
+std::string XdgDataHome();         // XDG_DATA_HOME, else ~/.local/share
+
+// Creates the folder and its parents; false when it cannot be made.
+bool MakeDirectories(const std::string& path, unsigned mode = 0755);
+
+}  // namespace zul

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace zul {
+class TGlobals;
+class TZulGlobals;
+}  // namespace zul
+
+namespace zul::test {
+
+// Gives each test its own temporary folder and points every path of the program into it:
+// settings roots, program folder, runtime folder, systemd folder, HOME and XDG folders.
+class SandboxedTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string Dir() const;                   // the sandbox, without trailing slash
+  std::string PathIn(const std::string& name) const;  // Dir() + "/" + name
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+};
+
+// A sandbox with the settings object (Globals) and, on request, the engine (ZulGlobals).
+class GlobalsTest : public SandboxedTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Creates the engine in the given mode (service by default), once per test.
+  zul::TZulGlobals& Engine(bool serviceMode = true);
+  // Reads the whole log file of the engine.
+  std::string LogText() const;
+
+  std::unique_ptr<zul::TGlobals> globals_;
+  std::unique_ptr<zul::TZulGlobals> engine_;
+};
+
+}  // namespace zul::test
