@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/update_item.h"
+#include "platform/http_client.h"
+#include "platform/timer.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zul {
+
+class TAddressDetector;
+
+// The background service: the engine's address detection, update cycles, tasks and keep-alive
+// without a window. Created and driven on the main thread; ServiceStop is called from the stop
+// thread and only sends the stop notice and sets Stopping, which the nested waits of the main
+// thread read.
+class TToviraZulService : public QObject {
+  Q_OBJECT
+ public:
+  TToviraZulService();  // ServiceCreate
+  ~TToviraZulService() override;  // ServiceDestroy
+
+  void ServiceStart();  // main thread: notice, readiness, first address check
+  void ServiceStop();   // stop thread: notice, Stopping := true
+
+  std::atomic<bool> Stopping{false};
+  bool Internal = false;
+
+  // Sends a notice to the desktop main window of this machine, when one exists.
+  void NotifyDesktop(intptr_t wParam, intptr_t lParam);
+  bool DesktopWindowExists();
+
+  // --- address detection and keep-alive (service_address.cpp)
+  void CheckRemoteAddress();
+  void SetAddressMode(bool internal);
+  TAddressDetector* Detector() const { return detector_.get(); }
+  std::unique_ptr<THttpClient> StayOnlineClient;
+  std::unique_ptr<TTimer> StayOnlineTimer;
+
+  // --- update cycles (service_updates.cpp)
+  std::vector<std::unique_ptr<TUpdateItem>> Items;
+  std::unique_ptr<TTimer> UpdateAllTimer;
+  std::string ReadHosts();
+  void LoadHosts(const std::string& text);
+  TUpdateItem* FindItem(const std::string& name, bool isGroup);
+  void ClearItems();
+  std::vector<std::string> ReadCheckedNames();
+  void ApplyChecked();
+  void UpdateAllTimerTimer();
+
+ private:
+  void CreateAddressWork();   // service_address.cpp
+  void CreateUpdateWork();    // service_updates.cpp
+
+  std::unique_ptr<TAddressDetector> detector_;
+};
+
+// The service mode of the program: creates the service object, takes SIGTERM and SIGINT on a
+// thread of its own as the stop event, and runs the event loop until the service stops.
+// Returns the exit status.
+int RunServiceApplication(int& argc, char** argv);
+
+}  // namespace zul
