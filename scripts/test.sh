@@ -1,0 +1,12 @@
+#!/bin/sh
+# Builds the program and every test, then runs them all through CTest: the optimised build with
+# the unit, GUI and end-to-end tests, then the unit tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set -eu
+cd "$(dirname "$0")/.."
+
+sh scripts/build.sh ci
+ctest --preset ci -j"$(nproc)"
+
+sh scripts/build.sh asan
+ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -j"$(nproc)" -R '^unit_'
