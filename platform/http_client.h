@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,7 +25,10 @@ inline constexpr const char* kDefaultAccept =
 //    which the program raises itself through RaiseRequestDone();
 //  - the handler may free RcvdStream and may destroy the client;
 //  - Abort() ends the exchange at once and cancels a completion that was queued but not yet
-//    delivered; on an idle client it closes any open connection.
+//    delivered; on an idle client it closes any open connection;
+//  - GetASync() on a client that is not idle ends the running exchange as Abort() does (no
+//    event for it) and starts the new one;
+//  - IsIdle() is false from GetASync() until just before OnRequestDone runs.
 // Every request has a connect time-out, a total time-out and a cap on the body size, so a
 // server that accepts and never answers cannot keep a client busy for ever.
 class THttpClient {
@@ -59,13 +63,28 @@ class THttpClient {
   virtual void GetASync() = 0;
   virtual void Abort() = 0;
 
-  // Raises OnRequestDone now, from inside the caller; the program uses it for its own refusals.
-  void RaiseRequestDone(uint16_t error) {
-    if (OnRequestDone) OnRequestDone(this, THttpRequest::httpGET, error);
+  // Connect and total time-outs of the following requests, in milliseconds.
+  void SetTimeouts(int connectMs, int totalMs) {
+    connect_timeout_ms_ = connectMs;
+    total_timeout_ms_ = totalMs;
   }
+
+  // Raises OnRequestDone now, from inside the caller; the program uses it for its own refusals.
+  // The handler is called through a copy: it may reassign OnRequestDone or destroy the client.
+  void RaiseRequestDone(uint16_t error) {
+    if (!OnRequestDone) return;
+    DoneHandler handler = OnRequestDone;
+    handler(this, THttpRequest::httpGET, error);
+  }
+
+  static constexpr int kDefaultConnectTimeoutMs = 30000;
+  static constexpr int kDefaultTotalTimeoutMs = 60000;
+  static constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
 
  protected:
   int status_code_ = 0;
+  int connect_timeout_ms_ = kDefaultConnectTimeoutMs;
+  int total_timeout_ms_ = kDefaultTotalTimeoutMs;
 };
 
 // Transport error values reported by the client (all non-zero, none of them 666 or 667).
