@@ -65,4 +65,9 @@ class TToviraZulService : public QObject {
 // Returns the exit status.
 int RunServiceApplication(int& argc, char** argv);
 
+// Blocks SIGTERM and SIGINT in the calling thread, so that every thread started later inherits
+// the block and only the stop thread takes them. The program entry calls it first in service
+// mode; RunServiceApplication calls it too.
+void BlockStopSignals();
+
 }  // namespace zul

@@ -1,0 +1,297 @@
+#include "platform/window_identity.h"
+
+#include "platform/paths.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QVariant>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+namespace zul {
+namespace {
+
+// Request: message (4 bytes), wParam and lParam (8 bytes each), in host byte order, since both
+// ends run on the same machine. Answer: the handler's result (8 bytes).
+constexpr size_t kRequestSize = 4 + 8 + 8;
+constexpr size_t kReplySize = 8;
+// Long enough for a busy window to answer, short enough that a hung one cannot stall the
+// sender (the service's stop notice, the second instance) for long.
+constexpr int kSendTimeoutMs = 3000;
+
+std::string PercentEncode(const std::string& text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '.' || c == '-' || c == '_') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+bool ParseUid(const char* text, uid_t& uid) {
+  if (!*text) return false;
+  unsigned long value = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = value * 10 + static_cast<unsigned long>(*p - '0');
+    if (value > 0xFFFFFFFFul) return false;
+  }
+  uid = static_cast<uid_t>(value);
+  return true;
+}
+
+// Runtime folders of every logged-in user, each with the uid that must own it.
+std::vector<std::pair<std::string, uid_t>> UserRuntimeDirs() {
+  std::vector<std::pair<std::string, uid_t>> dirs;
+  DIR* run = opendir("/run/user");
+  if (!run) return dirs;
+  while (dirent* entry = readdir(run)) {
+    uid_t uid = 0;
+    if (ParseUid(entry->d_name, uid)) {
+      dirs.emplace_back(std::string("/run/user/") + entry->d_name + "/tovira-zul", uid);
+    }
+  }
+  closedir(run);
+  return dirs;
+}
+
+std::vector<std::pair<std::string, uid_t>> SearchDirs(WindowSearch where) {
+  std::vector<std::pair<std::string, uid_t>> dirs{{RuntimeDir(), geteuid()}};
+  if (where == WindowSearch::AllDesktops && geteuid() == 0 && !RuntimeDirOverridden()) {
+    for (auto& dir : UserRuntimeDirs()) {
+      if (dir.first != dirs.front().first) dirs.push_back(std::move(dir));
+    }
+  }
+  return dirs;
+}
+
+bool PeerUid(int fd, uid_t& uid) {
+  ucred cred{};
+  socklen_t size = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0) return false;
+  uid = cred.uid;
+  return true;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = recv(fd, data, size, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A connected socket to a window whose listener passes the peer rule, or -1. The time-outs
+// bound the connect as well as every later read and write.
+int ConnectToWindow(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return -1;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  timeval limit{kSendTimeoutMs / 1000, (kSendTimeoutMs % 1000) * 1000};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  uid_t peer = 0;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      !PeerUid(fd, peer) || !PeerAllowed(peer, geteuid())) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool SendTo(const std::string& path, uint32_t message, intptr_t wParam, intptr_t lParam,
+            intptr_t& result) {
+  int fd = ConnectToWindow(path);
+  if (fd < 0) return false;
+  char request[kRequestSize];
+  int64_t w = wParam, l = lParam;
+  std::memcpy(request, &message, 4);
+  std::memcpy(request + 4, &w, 8);
+  std::memcpy(request + 12, &l, 8);
+  char reply[kReplySize];
+  bool answered = WriteAll(fd, request, sizeof request) && ReadAll(fd, reply, sizeof reply);
+  close(fd);
+  if (!answered) return false;
+  int64_t value = 0;
+  std::memcpy(&value, reply, 8);
+  result = static_cast<intptr_t>(value);
+  return true;
+}
+
+bool EnsurePrivateDir(const std::string& dir, std::string& error) {
+  if (!MakeDirectories(dir, 0700)) {
+    error = "cannot create the runtime folder " + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!RuntimeDirIsPrivate(dir, geteuid())) {
+    error = "the runtime folder " + dir + " belongs to another user or is open to others";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string WindowSocketName(const std::string& windowClass, const std::string& caption) {
+  return PercentEncode(windowClass) + "+" + PercentEncode(caption);
+}
+
+std::vector<std::string> WindowSocketPaths(const std::string& windowClass,
+                                           const std::string& caption, WindowSearch where) {
+  std::vector<std::string> paths;
+  const std::string name = WindowSocketName(windowClass, caption);
+  for (const auto& [dir, owner] : SearchDirs(where)) {
+    // A folder that others could write to may hold a planted socket: it holds no window.
+    if (RuntimeDirIsPrivate(dir, owner)) paths.push_back(dir + "/" + name);
+  }
+  return paths;
+}
+
+bool FindZulWindow(const std::string& windowClass, const std::string& caption, WindowSearch where) {
+  for (const auto& path : WindowSocketPaths(windowClass, caption, where)) {
+    int fd = ConnectToWindow(path);
+    if (fd >= 0) {
+      close(fd);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool SendZulMessage(const std::string& windowClass, const std::string& caption, uint32_t message,
+                    intptr_t wParam, intptr_t lParam, intptr_t* result, WindowSearch where) {
+  bool any = false;
+  for (const auto& path : WindowSocketPaths(windowClass, caption, where)) {
+    intptr_t answer = 0;
+    if (SendTo(path, message, wParam, lParam, answer)) {
+      any = true;
+      if (result) *result = answer;
+    }
+  }
+  return any;
+}
+
+bool PeerAllowed(uid_t peer, uid_t self) {
+  return peer == self || peer == 0 || self == 0;
+}
+
+bool RuntimeDirIsPrivate(const std::string& path, uid_t owner) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == owner &&
+         (info.st_mode & 077) == 0;
+}
+
+// --- listener
+
+TWindowListener::TWindowListener(const std::string& windowClass, const std::string& caption,
+                                 Handler handler, QObject* parent)
+    : QObject(parent),
+      path_(RuntimeDir() + "/" + WindowSocketName(windowClass, caption)),
+      handler_(std::move(handler)) {}
+
+TWindowListener::~TWindowListener() {
+  if (server_) server_->close();
+}
+
+bool TWindowListener::IsListening() const {
+  return server_ && server_->isListening();
+}
+
+bool TWindowListener::Listen(std::string& error) {
+  if (IsListening()) return true;
+  if (!EnsurePrivateDir(RuntimeDir(), error)) return false;
+  int live = ConnectToWindow(path_);
+  if (live >= 0) {
+    close(live);
+    error = "another window already listens on " + path_;
+    return false;
+  }
+  // Nothing answered, so a socket file left here is stale (its owner ended without cleaning up).
+  struct stat info {};
+  if (lstat(path_.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) unlink(path_.c_str());
+
+  server_ = std::make_unique<QLocalServer>();
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server_->listen(QString::fromStdString(path_))) {
+    error = "cannot listen on " + path_ + ": " + server_->errorString().toStdString();
+    server_.reset();
+    return false;
+  }
+  connect(server_.get(), &QLocalServer::newConnection, this, &TWindowListener::Accept);
+  return true;
+}
+
+void TWindowListener::Accept() {
+  while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    uid_t peer = 0;
+    if (!PeerUid(static_cast<int>(socket->socketDescriptor()), peer) ||
+        !PeerAllowed(peer, geteuid())) {
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Serve(socket); });
+    if (socket->bytesAvailable() > 0) Serve(socket);
+  }
+}
+
+void TWindowListener::Serve(QLocalSocket* socket) {
+  if (socket->property("served").toBool() || socket->bytesAvailable() < qint64(kRequestSize)) {
+    return;
+  }
+  socket->setProperty("served", true);
+  QByteArray request = socket->read(kRequestSize);
+  uint32_t message = 0;
+  int64_t w = 0, l = 0;
+  std::memcpy(&message, request.constData(), 4);
+  std::memcpy(&w, request.constData() + 4, 8);
+  std::memcpy(&l, request.constData() + 12, 8);
+
+  // The handler may run nested event loops or end the application; the socket may be gone
+  // when it returns.
+  QPointer<QLocalSocket> guard(socket);
+  int64_t result =
+      handler_ ? handler_(message, static_cast<intptr_t>(w), static_cast<intptr_t>(l)) : 0;
+  if (!guard) return;
+  guard->write(reinterpret_cast<const char*>(&result), kReplySize);
+  guard->flush();
+  guard->disconnectFromServer();
+}
+
+}  // namespace zul

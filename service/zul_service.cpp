@@ -1,0 +1,52 @@
+#include "service/zul_service.h"
+
+#include "engine/address_detection.h"
+#include "engine/zul_globals.h"
+#include "foundation/constants.h"
+#include "platform/window_identity.h"
+
+#include <systemd/sd-daemon.h>
+
+namespace zul {
+namespace {
+// The notice's parameters: wParam 1, lParam 1 when started and 2 when stopping.
+constexpr intptr_t kNoticeFromService = 1;
+constexpr intptr_t kNoticeStarted = 1;
+constexpr intptr_t kNoticeStopping = 2;
+}  // namespace
+
+TToviraZulService::TToviraZulService() {
+  CreateAddressWork();
+  CreateUpdateWork();
+}
+
+TToviraZulService::~TToviraZulService() {
+  ClearItems();
+  // The service is the only driver in its process, so the engine's driver references are its.
+  if (ZulGlobals) {
+    if (ZulGlobals->AddressDetector == detector_.get()) ZulGlobals->AddressDetector = nullptr;
+    ZulGlobals->UpdateDriver = nullptr;
+  }
+}
+
+void TToviraZulService::ServiceStart() {
+  NotifyDesktop(kNoticeFromService, kNoticeStarted);
+  sd_notify(0, "READY=1");
+  CheckRemoteAddress();
+}
+
+void TToviraZulService::ServiceStop() {
+  NotifyDesktop(kNoticeFromService, kNoticeStopping);
+  Stopping = true;
+}
+
+void TToviraZulService::NotifyDesktop(intptr_t wParam, intptr_t lParam) {
+  SendZulMessage(kMainWindowClass, kMainWindowCaption, WM_ZUL_SERVICE_NOTICE, wParam, lParam,
+                 nullptr, WindowSearch::AllDesktops);
+}
+
+bool TToviraZulService::DesktopWindowExists() {
+  return FindZulWindow(kMainWindowClass, kMainWindowCaption, WindowSearch::AllDesktops);
+}
+
+}  // namespace zul
