@@ -3,6 +3,7 @@
 #include "platform/http_client.h"
 #include "platform/timer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,32 +11,53 @@
 namespace zul {
 
 // What the two drivers of the address detection (the desktop main window and the service) do
-// differently. The detector calls these hooks at the points where their behaviour differs.
+// differently at the points where their behaviour is not a plain parameter. One line per hook.
 class TAddressDriver {
  public:
   virtual ~TAddressDriver() = default;
 
-  virtual bool IsService() const = 0;
-  virtual bool WaitGivesUp() = 0;    // the program is ending / the service is stopping
-  virtual bool WatchHeldBack() = 0;  // the service holds back while the desktop window exists
-  virtual void CheckStarting() = 0;  // labels, tray hint and the log line of a new check
-  virtual void ShowAddressMode(bool internal) = 0;  // desktop: the address label
-  // A successful check: b is the reply body, address the one to adopt.
-  virtual void AddressFound(const std::string& body, const std::string& address) = 0;
-  virtual void CheckRefusedBySchedule() = 0;  // desktop: starts a host-list fetch
-  virtual void CheckFinished() = 0;           // desktop: EnableEditTimer
+  // The wait for a busy IPGrabber gives up: the program is ending, or the service is stopping.
+  virtual bool WaitGivesUp() = 0;
+  // Watch ticks do nothing: the service holds back while the desktop window exists.
+  virtual bool WatchHeldBack() = 0;
+  // A check begins: desktop label, tray hint and log line; the service's log line.
+  virtual void CheckStarting() = 0;
+  // The watch mode was set (desktop: the address label; service: its Internal flag).
+  virtual void ShowAddressMode(bool internal) = 0;
+  // The internal watcher found the current address gone (desktop: log line, row images).
+  virtual void AddressLost() = 0;
+  // A check adopted a new address: the desktop fetches the host list or updates every ticked
+  // row; the service turns on its update timer.
+  virtual void NewAddressAdopted() = 0;
+  // The schedule refused the check (desktop: a host-list fetch).
+  virtual void CheckRefusedBySchedule() = 0;
+  // Every completion ends here (desktop: EnableEditTimer).
+  virtual void CheckFinished() = 0;
 };
 
 // The address detection shared by both drivers: the IPGrabber client, the three watch timers
-// and their handlers. Owned by its driver; everything runs on the thread of the event loop.
+// and their handlers. Owned by its driver, which outlives it; the driver also points
+// ZulGlobals->AddressDetector at it while it exists, so that UseAddress sets its watch mode.
+// Everything runs on the thread of the event loop. The waits inside CheckRemoteAddress run
+// other handlers, including this object's own ticks and completions.
 class TAddressDetector {
  public:
   struct Traits {
-    std::string Agent;           // "Zul v2.1.4" or "Zul Service v2.1.4"
+    std::string Agent;  // "Zul v2.1.4" or "Zul Service v2.1.4"
     bool NoCache = true;
     bool RetryTimerOnAtStart = false;
-    std::string ErrorText;       // the text before the delay in the failure line
+    std::string ErrorText;              // the text before the delay in the failure line
+    bool EventsBeforeSleep = false;     // the service's wait: events first, then the sleep
+    bool RereadExternalUpdate = false;  // the service sets the interval before each such check
+    bool AdapterForcesUpdate = false;   // desktop: with Adapter set every success is new
   };
+  static Traits DesktopTraits();
+  static Traits ServiceTraits();
+
+  static constexpr int kIPWatcherMs = 5000;
+  static constexpr int kExternalIPWatcherMs = 300000;
+  static constexpr int kRetryGrabberMs = 60000;
+  static constexpr std::size_t kMinimumReplyBytes = 7;
 
   TAddressDetector(TAddressDriver& driver, Traits traits);
   ~TAddressDetector();
@@ -46,6 +68,9 @@ class TAddressDetector {
   std::unique_ptr<TTimer> ExternalIPWatcher;
   std::unique_ptr<TTimer> RetryGrabberTimer;
 
+  // The request URL of the public-address page on the update server.
+  static std::string AddressRequestURL();
+
   void CheckRemoteAddress();
   void SetAddressMode(bool internal);
   void IPGrabberRequestDone(THttpClient* sender, THttpRequest kind, uint16_t error);
@@ -54,6 +79,10 @@ class TAddressDetector {
   void RetryGrabberTimerTimer();
 
  private:
+  bool WaitUntilIdle();
+  void AddressReceived(const std::string& body);
+  void ScheduleRetry(int intervalMs);
+
   TAddressDriver& driver_;
   Traits traits_;
 };
