@@ -102,35 +102,40 @@ def load_accounts(data):
     """Checks and normalises the accounts document; raises ValueError with a readable reason."""
     if not isinstance(data, dict) or not isinstance(data.get("accounts"), list):
         raise ValueError('expected an object with an "accounts" list')
-    world = {
-        "accounts": [],
+    return {
+        "accounts": [load_account(a) for a in data["accounts"]],
         "retired_versions": [str(v) for v in data.get("retired_versions", [])],
         "max_updates_per_day": int(data.get("max_updates_per_day", DEFAULT_MAX_UPDATES)),
         "scramble_key": str(data.get("scramble_key") or DEFAULT_SCRAMBLE_KEY).encode("utf-8"),
     }
-    for account in data["accounts"]:
-        if not isinstance(account.get("email"), str) or not isinstance(account.get("password"), str):
-            raise ValueError("every account needs a text email and password")
-        hosts = []
-        for host in account.get("hosts", []):
-            if not isinstance(host.get("name"), str) or not host["name"]:
-                raise ValueError("every host needs a name")
-            hosts.append({
-                "name": host["name"],
-                "group": host.get("group") or "",
-                "address": host.get("address") or "",
-                "redirect": bool(host.get("redirect", False)),
-                "unusable": bool(host.get("unusable", False)),
-                "force_reply": host.get("force_reply"),
-                "hash_group": bool(host.get("hash_group", False)),
-            })
-        world["accounts"].append({
-            "email": account["email"],
-            "password": account["password"],
-            "banned": bool(account.get("banned", False)),
-            "hosts": hosts,
-        })
-    return world
+
+
+def load_account(account):
+    if not isinstance(account, dict) or not all(
+            isinstance(account.get(k), str) for k in ("email", "password")):
+        raise ValueError("every account needs a text email and password")
+    if not isinstance(account.get("hosts", []), list):
+        raise ValueError('"hosts" must be a list')
+    return {
+        "email": account["email"],
+        "password": account["password"],
+        "banned": bool(account.get("banned", False)),
+        "hosts": [load_host(h) for h in account.get("hosts", [])],
+    }
+
+
+def load_host(host):
+    if not isinstance(host, dict) or not isinstance(host.get("name"), str) or not host["name"]:
+        raise ValueError("every host needs a name")
+    return {
+        "name": host["name"],
+        "group": host.get("group") or "",
+        "address": host.get("address") or "",
+        "redirect": bool(host.get("redirect", False)),
+        "unusable": bool(host.get("unusable", False)),
+        "force_reply": host.get("force_reply"),
+        "hash_group": bool(host.get("hash_group", False)),
+    }
 
 
 def find_account(world, email):
@@ -333,6 +338,8 @@ def read_request(conn, peer):
         data += chunk
     if not data:
         return None
+    if len(data) >= MAX_HEAD and b"\r\n\r\n" not in data and b"\n\n" not in data:
+        return Request(b"", [], b"", peer)
     end = data.find(b"\r\n\r\n")
     head, rest = (data[:end], data[end + 4:]) if end >= 0 else data.partition(b"\n\n")[::2]
     lines = head.replace(b"\r\n", b"\n").split(b"\n")
@@ -353,6 +360,20 @@ def read_request(conn, peer):
                 break
             request.body += chunk
     return request
+
+
+def close_gently(conn):
+    """Closes after the peer has stopped sending: closing with unread input would reset the
+    connection and could destroy the reply before the peer has read it."""
+    try:
+        conn.shutdown(socket.SHUT_WR)
+        conn.settimeout(1.0)
+        for _ in range(256):
+            if not conn.recv(4096):
+                break
+    except OSError:
+        pass
+    conn.close()
 
 
 def http_reply(status, body, content_type="text/plain"):
@@ -404,7 +425,7 @@ class Listener:
         except Exception as error:  # a broken request must never end the server
             print(f"zul_refserver: request from {peer} failed: {error!r}", file=sys.stderr)
         finally:
-            conn.close()
+            close_gently(conn)
 
     def close(self):
         # shutdown() wakes the blocked accept() at once, so new connections are refused from
@@ -718,7 +739,7 @@ def main(argv):
     args = parse_arguments(argv)
     try:
         world = read_accounts_file(args.accounts)
-    except (OSError, ValueError) as error:
+    except (OSError, ValueError, TypeError) as error:
         print(f"zul_refserver: cannot read accounts {args.accounts}: {error}", file=sys.stderr)
         return 2
     stop = threading.Event()
