@@ -1,0 +1,32 @@
+#include "engine/zul_globals.h"
+
+#include "engine/engine_texts.h"
+#include "platform/adapters.h"
+
+#include <algorithm>
+
+namespace zul {
+
+const std::vector<std::string>& TZulGlobals::LocalAddresses(bool withDescriptions) {
+  address_cache_.clear();
+  std::vector<AdapterAddress> table;
+  if (has_adapter_table_ && ReadAdapterTable(table)) {
+    for (const auto& entry : table) {
+      address_cache_.push_back(withDescriptions ? entry.Address + texts::kDescriptionSeparator +
+                                                      entry.Description
+                                                : entry.Address);
+    }
+    return address_cache_;
+  }
+  for (const auto& address : HostNameAddresses()) {
+    address_cache_.push_back(withDescriptions ? address + texts::kUnidentifiedAdapter : address);
+  }
+  return address_cache_;
+}
+
+bool TZulGlobals::IsLocalAddress(const std::string& address) {
+  const auto& own = LocalAddresses(false);
+  return std::find(own.begin(), own.end(), address) != own.end();
+}
+
+}  // namespace zul

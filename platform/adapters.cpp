@@ -1,0 +1,88 @@
+#include "platform/adapters.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <map>
+
+namespace zul {
+namespace {
+
+std::string Dotted(const sockaddr* address) {
+  char text[INET_ADDRSTRLEN] = {};
+  const auto* in = reinterpret_cast<const sockaddr_in*>(address);
+  return inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) ? std::string(text) : std::string();
+}
+
+// An address label such as "eth0:1" belongs to the interface "eth0".
+std::string InterfaceOf(const char* label) {
+  std::string name(label);
+  auto colon = name.find(':');
+  return colon == std::string::npos ? name : name.substr(0, colon);
+}
+
+std::map<std::string, std::vector<std::string>> IPv4ByInterface() {
+  std::map<std::string, std::vector<std::string>> byName;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return byName;
+  for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+    if (!entry->ifa_name || !entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+    std::string dotted = Dotted(entry->ifa_addr);
+    if (!dotted.empty()) byName[InterfaceOf(entry->ifa_name)].push_back(dotted);
+  }
+  freeifaddrs(list);
+  return byName;
+}
+
+}  // namespace
+
+bool ReadAdapterTable(std::vector<AdapterAddress>& entries) {
+  entries.clear();
+  struct if_nameindex* interfaces = if_nameindex();
+  if (!interfaces) return false;
+  std::vector<std::pair<unsigned, std::string>> ordered;
+  for (struct if_nameindex* i = interfaces; i->if_index != 0 && i->if_name; ++i) {
+    ordered.emplace_back(i->if_index, i->if_name);
+  }
+  if_freenameindex(interfaces);
+  std::sort(ordered.begin(), ordered.end());
+
+  auto addresses = IPv4ByInterface();
+  for (const auto& [index, name] : ordered) {
+    auto found = addresses.find(name);
+    if (found == addresses.end()) {
+      entries.push_back({"0.0.0.0", name});
+      continue;
+    }
+    for (const auto& dotted : found->second) entries.push_back({dotted, name});
+  }
+  return !entries.empty();
+}
+
+std::vector<std::string> HostNameAddresses() {
+  std::vector<std::string> result;
+  char host[HOST_NAME_MAX + 1] = {};
+  if (gethostname(host, sizeof host - 1) != 0) return result;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (getaddrinfo(host, nullptr, &hints, &list) != 0) return result;
+  for (addrinfo* entry = list; entry; entry = entry->ai_next) {
+    std::string dotted = Dotted(entry->ai_addr);
+    if (!dotted.empty() && std::find(result.begin(), result.end(), dotted) == result.end()) {
+      result.push_back(dotted);
+    }
+  }
+  freeaddrinfo(list);
+  return result;
+}
+
+}  // namespace zul
