@@ -63,7 +63,7 @@ class THttpClient {
   virtual void GetASync() = 0;
   virtual void Abort() = 0;
 
-  // Connect and total time-outs of the following requests, in milliseconds.
+  // Connect and total time-outs of the following requests, in milliseconds (both positive).
   void SetTimeouts(int connectMs, int totalMs) {
     connect_timeout_ms_ = connectMs;
     total_timeout_ms_ = totalMs;
