@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ class TRegistry {
   // Opens the root's store now; false with a one-line error when its file is not usable.
   bool OpenStore(RootKey root, std::string& error);
 
+  // path is relative to the root; a leading backslash changes nothing. On failure the current
+  // key stays as it was.
   bool OpenKey(const std::string& path, bool canCreate);
   void CloseKey();
   const std::string& CurrentPath() const { return current_; }
@@ -43,6 +46,8 @@ class TRegistry {
   void WriteBinary(const std::string& name, const std::string& bytes);
   bool DeleteValue(const std::string& name);
   void RenameValue(const std::string& from, const std::string& to);
+  // The value with its type as stored, for callers that must tell the types apart.
+  std::optional<RegValue> ReadValue(const std::string& name);
   std::vector<std::string> GetValueNames();
   std::vector<std::string> GetKeyNames();
 

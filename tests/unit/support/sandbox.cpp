@@ -38,6 +38,9 @@ void SandboxedTest::TearDown() {
 std::string SandboxedTest::Dir() const { return dir_->path().toStdString(); }
 std::string SandboxedTest::PathIn(const std::string& name) const { return Dir() + "/" + name; }
 
+GlobalsTest::GlobalsTest() = default;
+GlobalsTest::~GlobalsTest() = default;
+
 void GlobalsTest::SetUp() {
   SandboxedTest::SetUp();
   std::string error;

@@ -30,6 +30,10 @@ class SandboxedTest : public ::testing::Test {
 // A sandbox with the settings object (Globals) and, on request, the engine (ZulGlobals).
 class GlobalsTest : public SandboxedTest {
  protected:
+  // Out of line, so that tests below the engine need not see TZulGlobals.
+  GlobalsTest();
+  ~GlobalsTest() override;
+
   void SetUp() override;
   void TearDown() override;
 
