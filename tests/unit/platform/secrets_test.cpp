@@ -1,0 +1,116 @@
+#include "platform/secrets.h"
+
+#include "tests/unit/support/sandbox.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace zul {
+namespace {
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class SecretsTest : public test::SandboxedTest {
+ protected:
+  std::string Seal(const std::string& plain, const std::string& dir) {
+    std::string sealed;
+    EXPECT_TRUE(ProtectSecret(plain, dir, sealed));
+    return sealed;
+  }
+};
+
+TEST_F(SecretsTest, SealedBytesOpenAgainAndDifferEachTime) {
+  const std::string dir = PathIn("keys");
+  for (const std::string& plain : {std::string(), std::string(1, '\0'),
+                                   std::string("pa\0ss\xff", 6), std::string(3000, 'p')}) {
+    std::string first = Seal(plain, dir);
+    std::string second = Seal(plain, dir);
+    EXPECT_NE(first, second);
+    std::string opened;
+    ASSERT_TRUE(UnprotectSecret(first, dir, opened));
+    EXPECT_EQ(opened, plain);
+  }
+}
+
+TEST_F(SecretsTest, AnotherKeyADamagedBlobOrNoKeyDoesNotOpen) {
+  std::string sealed = Seal("secret", PathIn("a"));
+  Seal("other", PathIn("b"));
+  std::string damaged = sealed;
+  damaged[damaged.size() / 2] ^= 0x20;
+
+  std::string plain = "unchanged";
+  EXPECT_FALSE(UnprotectSecret(sealed, PathIn("b"), plain));
+  EXPECT_FALSE(UnprotectSecret(damaged, PathIn("a"), plain));
+  EXPECT_FALSE(UnprotectSecret(sealed.substr(0, 39), PathIn("a"), plain));
+  EXPECT_FALSE(UnprotectSecret(sealed, PathIn("none"), plain));
+  EXPECT_EQ(plain, "unchanged");
+  EXPECT_NE(access(PathIn("none/secret.key").c_str(), F_OK), 0);
+}
+
+TEST_F(SecretsTest, TheKeyFileIsMadeOnFirstUseForItsOwnerOnly) {
+  Seal("x", PathIn("new/dir"));
+  struct stat info {};
+  ASSERT_EQ(stat(PathIn("new/dir/secret.key").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(info.st_size, 32);
+}
+
+TEST_F(SecretsTest, AKeyFileOfWrongSizeOrWiderRightsIsRefusedAndKept) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {"readable by others", std::string(32, 'k'), 0644},
+      {"group writable", std::string(32, 'k'), 0620},
+      {"too short", std::string(16, 'k'), 0600},
+      {"empty", std::string(), 0600},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string dir = PathIn("k" + std::to_string(n++));
+    const std::string key = dir + "/secret.key";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    std::ofstream(key, std::ios::binary) << c.bytes;
+    ASSERT_EQ(chmod(key.c_str(), c.mode), 0);
+
+    std::string sealed;
+    EXPECT_FALSE(ProtectSecret("x", dir, sealed)) << c.what;
+    EXPECT_EQ(FileBytes(key), c.bytes) << c.what;
+  }
+}
+
+// Two processes that seal at the same moment in a fresh folder end up on one key.
+TEST_F(SecretsTest, ProcessesRacingForANewKeyAgreeOnIt) {
+  const std::string dir = PathIn("race");
+  pid_t children[2];
+  for (int p = 0; p < 2; ++p) {
+    children[p] = fork();
+    ASSERT_GE(children[p], 0);
+    if (children[p] == 0) {
+      std::string sealed;
+      bool ok = ProtectSecret("from " + std::to_string(p), dir, sealed);
+      std::ofstream(PathIn("blob" + std::to_string(p)), std::ios::binary) << sealed;
+      _exit(ok ? 0 : 1);
+    }
+  }
+  for (int p = 0; p < 2; ++p) {
+    int status = 0;
+    ASSERT_EQ(waitpid(children[p], &status, 0), children[p]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string plain;
+    EXPECT_TRUE(UnprotectSecret(FileBytes(PathIn("blob" + std::to_string(p))), dir, plain));
+    EXPECT_EQ(plain, "from " + std::to_string(p));
+  }
+}
+
+}  // namespace
+}  // namespace zul
