@@ -29,6 +29,8 @@ class TUpdateItem : public QObject {
 
   void UpdateSingle();
   void SingleRequestDone(THttpClient* client, THttpRequest kind, uint16_t error);
+  // The log line and row image of one reply code; for -1 the line names the current
+  // RetryDelay, so the caller takes NextRetryDelay first.
   void ShowReplyResult(int code);
   void ReleaseClient();
 };

@@ -1,0 +1,180 @@
+#include "engine/zul_globals.h"
+
+#include "engine/main_window.h"
+#include "engine/update_driver.h"
+#include "engine/update_request.h"
+#include "engine/update_texts.h"
+#include "foundation/constants.h"
+#include "foundation/encodings.h"
+#include "foundation/globals.h"
+#include "platform/event_wait.h"
+
+#include <QCoreApplication>
+
+namespace zul {
+namespace {
+
+constexpr int kRetiredCode = 99;
+// A batch grows while the Base64 form of its URL with one more host stays below this length.
+constexpr std::size_t kBatchLimit = 2000;
+
+constexpr int kImageUnderWay = 0;
+constexpr int kImageRetryPending = 2;
+constexpr int kImageScheduleHeld = 18;
+
+// Lines end at CR, LF or CR LF; a break at the very end adds no empty line.
+std::vector<std::string> SplitLines(const std::string& body) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (c != '\r' && c != '\n') {
+      line += c;
+      continue;
+    }
+    if (c == '\r' && i + 1 < body.size() && body[i + 1] == '\n') ++i;
+    lines.push_back(std::move(line));
+    line.clear();
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+// The desktop program started with "-once" ends after its first answered round.
+bool OnceRequested() {
+  const QStringList arguments = QCoreApplication::arguments();
+  return arguments.size() > 1 && arguments[1].trimmed().toLower() == QLatin1String("-once");
+}
+
+void MarkTicked(const TUpdateList& items, int image) {
+  for (const QPointer<TUpdateItem>& item : items)
+    if (item && MainWindow->IsItemTicked(item)) MainWindow->SetItemStatus(item, image);
+}
+
+// Takes items from the end of the list into Pending while the URL stays short enough; the first
+// item is always taken, so a name too long for the limit still goes out alone. Returns the URL.
+std::string FillBatch(TUpdateList& list, TUpdateList& pending) {
+  std::string url = UpdateRequestStart();
+  while (!list.empty()) {
+    TUpdateItem* item = list.back();
+    if (item) {
+      const std::string candidate = Base64Encode(url + "&h[]=" + item->Name);
+      if (candidate.size() >= kBatchLimit && !pending.empty()) break;
+      if (MainWindow) MainWindow->SetItemStatus(item, kImageUnderWay);
+      url += UpdateRequestField(*item);
+      pending.push_back(item);
+    }
+    list.pop_back();
+  }
+  return url;
+}
+
+}  // namespace
+
+// --- SendUpdates
+
+void TZulGlobals::SendUpdates(TUpdateList list, bool scheduleFlag) {
+  TUpdateDriver* driver = UpdateDriver;
+  if (!driver) return;
+  Pending.assign(1, nullptr);  // one empty entry: the cycle has not failed
+  if (MainWindow) MainWindow->SetRetryUpdateTag(scheduleFlag ? 1 : 0);
+  while (!list.empty()) {
+    ProcessPendingEvents();
+    if (driver->WaitGivesUp()) return;
+    while (UpdateClient->IsBusy()) {
+      driver->WaitStep();
+      if (driver->WaitGivesUp()) return;
+    }
+    if (Pending.empty()) break;  // the previous batch failed
+    Pending.clear();
+    std::string url = FillBatch(list, Pending);
+    if (Pending.empty()) {
+      // Every remaining item was freed while we waited: nothing to send.
+      Pending.assign(1, nullptr);
+      return;
+    }
+    url += ReportedAddressField();
+    UpdateClient->RcvdStream = std::make_unique<std::string>();
+    UpdateClient->URL = Globals->ScrambleRequest(url);
+    LastBatch = list.empty();
+    // A refusal runs UpdateRequestDone before this returns.
+    PrepareRequest(UpdateClient.get(), scheduleFlag);
+  }
+  if (list.empty()) return;
+  // A batch failed: the rest waits for the retry of the failed rows.
+  if (MainWindow)
+    for (const QPointer<TUpdateItem>& item : list)
+      if (item) MainWindow->SetItemStatus(item, kImageRetryPending);
+  Pending.clear();
+}
+
+// --- UpdateRequestDone
+
+void TZulGlobals::UpdateRequestDone(THttpClient* client, THttpRequest, uint16_t error) {
+  TUpdateDriver* driver = UpdateDriver;
+  bool failed = error != 0;
+  if (!failed) {
+    ResetRetryDelay();
+    const std::string body = client->RcvdStream ? *client->RcvdStream : std::string();
+    for (const std::string& line : SplitLines(body)) {
+      const auto colon = line.find(':');
+      const std::string name = colon == std::string::npos ? std::string() : line.substr(0, colon);
+      TUpdateItem* item = driver ? driver->FindReplyItem(name) : nullptr;
+      if (!item) continue;
+      const int code = Globals->ParseReplyCode(line);
+      if (code == kRetiredCode) {
+        RetireVersion(client);
+        return;
+      }
+      if (code == -1) NextRetryDelay();  // the delay the line names is the one the retry uses
+      item->ShowReplyResult(code);
+      if (code == -1) {
+        failed = true;
+        break;
+      }
+    }
+    if (LastBatch) {
+      RunCheckedTasks();
+      if (MainWindow && OnceRequested()) MainWindow->ExitApplication();
+    }
+  }
+  if (failed) {
+    int32_t interval = 0;
+    if (error == ERR_SCHEDULE_REFUSED) {
+      interval = DelayToNextHour();
+      if (MainWindow) MarkTicked(Pending, kImageScheduleHeld);
+    } else {
+      interval = error == 0 ? RetryDelay : NextRetryDelay();
+      if (MainWindow) MarkTicked(Pending, kImageRetryPending);
+      LogEvent(update_texts::kCycleFailed + std::to_string(interval / 1000) +
+               update_texts::kSecondsEnd);
+      Pending.clear();  // stops the cycle
+    }
+    if (driver) driver->ArmUpdateRetry(interval);
+  }
+  client->RcvdStream.reset();
+  if (MainWindow) MainWindow->StartEnableEditTimer();
+}
+
+// --- retirement
+
+void TZulGlobals::RetireVersion(THttpClient* carrier) {
+  // Aborted first: the message box below lets events run, which may free the carrier.
+  if (carrier) carrier->Abort();
+  if (MainWindow) MainWindow->ShowRetirementMessage();
+  Globals->Registry.WriteBool(kRetirementMarker, true);
+  if (Globals->IsServiceInstalled()) {
+    if (Globals->IsServiceRunning()) Globals->StopZulService();
+    Globals->RemoveService();
+  }
+  Pending.clear();
+  if (UpdateDriver) {
+    UpdateDriver->EndApplication();
+  } else if (MainWindow) {
+    MainWindow->ExitApplication();
+  } else {
+    QCoreApplication::exit(0);
+  }
+}
+
+}  // namespace zul
