@@ -1,0 +1,61 @@
+#include "platform/launcher.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace zul {
+namespace {
+
+enum class Verb { Open, Play, Print, Unknown };
+
+Verb VerbOf(const std::string& verb) {
+  const QString v = QString::fromStdString(verb).toLower();
+  if (v.isEmpty() || v == QStringLiteral("開啟") || v == QLatin1String("open")) return Verb::Open;
+  if (v == QStringLiteral("播放") || v == QLatin1String("play")) return Verb::Play;
+  if (v == QStringLiteral("列印") || v == QLatin1String("print")) return Verb::Print;
+  return Verb::Unknown;
+}
+
+// The executable a file names: a path to an executable file, or a bare name found on PATH;
+// empty when the file is not a program.
+QString ExecutableOf(const QString& file) {
+  if (!file.contains(QLatin1Char('/'))) return QStandardPaths::findExecutable(file);
+  const QFileInfo info(file);
+  return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+}
+
+bool StartDetached(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.setProgram(program);
+  process.setArguments(arguments);
+  process.setStandardInputFile(QProcess::nullDevice());
+  return process.startDetached();
+}
+
+}  // namespace
+
+bool LaunchWithVerb(const std::string& verb, const std::string& file,
+                    const std::string& parameters) {
+  if (file.empty()) return false;
+  const Verb how = VerbOf(verb);
+  const QString target = QString::fromStdString(file);
+  const QString program = ExecutableOf(target);
+  if (!program.isEmpty()) {
+    if (how != Verb::Open) return false;
+    return StartDetached(program, QProcess::splitCommand(QString::fromStdString(parameters)));
+  }
+  switch (how) {
+    case Verb::Open:
+    case Verb::Play:
+      return StartDetached(QStringLiteral("xdg-open"), {target});
+    case Verb::Print:
+      return StartDetached(QStringLiteral("lp"), {QStringLiteral("--"), target});
+    case Verb::Unknown:
+      break;
+  }
+  return false;
+}
+
+}  // namespace zul
