@@ -1,0 +1,126 @@
+#include "platform/shell.h"
+
+#include "platform/paths.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace zul {
+namespace {
+
+// The escapes of a desktop entry string value: a line break or a backslash cannot stand as is.
+std::string EscapeValue(const std::string& value) {
+  std::string escaped;
+  for (char c : value) {
+    switch (c) {
+      case '\\':
+        escaped += "\\\\";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      case '\t':
+        escaped += "\\t";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string EntryText(const TDesktopEntry& entry) {
+  std::string exec = DesktopExecQuote(entry.Target);
+  for (const std::string& word : entry.Arguments) exec += " " + DesktopExecQuote(word);
+  std::string text = "[Desktop Entry]\nType=Application\nName=" + EscapeValue(entry.Name) + "\n";
+  if (!entry.Comment.empty()) text += "Comment=" + EscapeValue(entry.Comment) + "\n";
+  text += "Exec=" + exec + "\n";
+  if (!entry.Icon.empty()) text += "Icon=" + EscapeValue(entry.Icon) + "\n";
+  return text + "Terminal=false\n";
+}
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string ShellFolderPath(const std::string& name) {
+  if (name == "Startup") return XdgConfigHome() + "/autostart";
+  if (name == "Programs") return XdgDataHome() + "/applications";
+  return std::string();
+}
+
+std::string DesktopExecQuote(const std::string& word) {
+  // Quoting rule of Exec: inside double quotes, '"', '`', '$' and '\' take a backslash. The
+  // general string escapes then apply to the whole value, so every backslash is doubled again.
+  // A literal '%' is written "%%" so it is not read as a field code.
+  std::string quoted = "\"";
+  for (char c : word) {
+    switch (c) {
+      case '"':
+      case '`':
+      case '$':
+        quoted += std::string("\\\\") + c;
+        break;
+      case '\\':
+        quoted += "\\\\\\\\";
+        break;
+      case '%':
+        quoted += "%%";
+        break;
+      case '\n':
+        quoted += "\\n";
+        break;
+      case '\t':
+        quoted += "\\t";
+        break;
+      case '\r':
+        quoted += "\\r";
+        break;
+      default:
+        quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+int WriteDesktopEntry(const std::string& path, const TDesktopEntry& entry) {
+  const std::string folder = FolderOf(path);
+  if (!folder.empty() && !MakeDirectories(folder)) return -errno;
+  // Written beside the target and renamed over it, so a reader never sees half an entry.
+  const std::string temporary = path + ".tmp-" + std::to_string(getpid());
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return -errno;
+  const std::string text = EntryText(entry);
+  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  int error = written ? 0 : (errno ? errno : EIO);
+  if (close(fd) != 0 && !error) error = errno;
+  if (!error && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error) {
+    unlink(temporary.c_str());
+    return -error;
+  }
+  return 0;
+}
+
+void DeleteFilesThenFolder(const std::string& path) {
+  if (DIR* dir = opendir(path.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      unlinkat(dirfd(dir), name.c_str(), 0);  // a subfolder refuses; that is wanted
+    }
+    closedir(dir);
+  }
+  rmdir(path.c_str());
+}
+
+}  // namespace zul
