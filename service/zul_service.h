@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/update_driver.h"
 #include "engine/update_item.h"
 #include "platform/http_client.h"
 #include "platform/timer.h"
@@ -58,6 +59,7 @@ class TToviraZulService : public QObject {
   void CreateUpdateWork();    // service_updates.cpp
 
   std::unique_ptr<TAddressDetector> detector_;
+  std::unique_ptr<TUpdateDriver> update_driver_;  // ZulGlobals->UpdateDriver while it exists
 };
 
 // The service mode of the program: creates the service object, takes SIGTERM and SIGINT on a
