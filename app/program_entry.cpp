@@ -1,0 +1,102 @@
+#include "app/program_entry.h"
+
+#include "app/app_texts.h"
+#include "desktop/main_window.h"
+#include "desktop/message_box.h"
+#include "engine/main_window.h"
+#include "engine/zul_globals.h"
+#include "foundation/constants.h"
+#include "foundation/globals.h"
+#include "platform/clock.h"
+#include "platform/window_identity.h"
+#include "service/zul_service.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace zul {
+namespace {
+
+std::unique_ptr<QCoreApplication> CreateApplication(ProgramMode mode, int& argc, char** argv) {
+  if (mode == ProgramMode::Desktop) return std::make_unique<QApplication>(argc, argv);
+  return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+int RunDesktop() {
+  if (FindZulWindow(kMainWindowClass, kMainWindowCaption)) {
+    SendZulMessage(kMainWindowClass, kMainWindowCaption, WM_ZUL_UPDATE_NOW, 0, 0);
+    ZulGlobals->LogEvent(texts::kAlreadyRunning);
+    return 0;
+  }
+  ZulGlobals->TrimLog();
+  QCoreApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
+  int status = 0;
+  {
+    TZul window;
+    window.show();
+    status = QCoreApplication::exec();
+    MainWindow = nullptr;
+  }
+  return status;
+}
+
+int RunMode(ProgramMode mode, int& argc, char** argv) {
+  switch (mode) {
+    case ProgramMode::Service:
+      ZulGlobals->TrimLog();
+      return RunServiceApplication(argc, argv);
+    case ProgramMode::Uninstall:
+      return 0;
+    case ProgramMode::Desktop:
+      break;
+  }
+  return RunDesktop();
+}
+
+}  // namespace
+
+ProgramMode ModeFromArguments(int argc, char** argv) {
+  if (argc < 2 || !argv[1]) return ProgramMode::Desktop;
+  if (std::strcmp(argv[1], "-service") == 0) return ProgramMode::Service;
+  if (std::strcmp(argv[1], "-uninstall") == 0) return ProgramMode::Uninstall;
+  return ProgramMode::Desktop;
+}
+
+int RunProgram(int argc, char** argv) {
+  const ProgramMode mode = ModeFromArguments(argc, argv);
+  // Before any thread exists, so that only the service's stop thread takes the stop signals.
+  if (mode == ProgramMode::Service) BlockStopSignals();
+  // The event loop's application object comes first: the engine's timers need it.
+  std::unique_ptr<QCoreApplication> app = CreateApplication(mode, argc, argv);
+
+  std::string error;
+  std::unique_ptr<TGlobals> globals = TGlobals::Create(error);
+  if (!globals) {
+    std::fprintf(stderr, "zul: %s\n", error.c_str());
+    if (mode == ProgramMode::Desktop) {
+      MessageBox::Show(nullptr, kApplicationTitle, error, MessageBox::Icon::Error);
+    }
+    return 1;
+  }
+  Globals = globals.get();
+
+  auto engine = std::make_unique<TZulGlobals>(
+      mode == ProgramMode::Service ? TZulGlobals::Mode::Service : TZulGlobals::Mode::Desktop);
+  ZulGlobals = engine.get();
+  std::srand(static_cast<unsigned>(Now().toMSecsSinceEpoch()));
+
+  const int status = RunMode(mode, argc, argv);
+
+  engine.reset();
+  ZulGlobals = nullptr;
+  globals.reset();
+  Globals = nullptr;
+  return status;
+}
+
+}  // namespace zul
