@@ -26,6 +26,12 @@ QString ExecutableOf(const QString& file) {
   return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
 }
 
+// A document is a file that exists or a URL; anything else cannot be opened.
+bool IsDocument(const QString& file) {
+  return QFileInfo::exists(file) || file.contains(QLatin1String("://")) ||
+         file.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
+}
+
 bool StartDetached(const QString& program, const QStringList& arguments) {
   QProcess process;
   process.setProgram(program);
@@ -34,11 +40,21 @@ bool StartDetached(const QString& program, const QStringList& arguments) {
   return process.startDetached();
 }
 
+Launcher& InstalledLauncher() {
+  static Launcher launcher;
+  return launcher;
+}
+
 }  // namespace
+
+void SetLauncher(Launcher launcher) {
+  InstalledLauncher() = std::move(launcher);
+}
 
 bool LaunchWithVerb(const std::string& verb, const std::string& file,
                     const std::string& parameters) {
   if (file.empty()) return false;
+  if (InstalledLauncher()) return InstalledLauncher()(verb, file, parameters);
   const Verb how = VerbOf(verb);
   const QString target = QString::fromStdString(file);
   const QString program = ExecutableOf(target);
@@ -46,6 +62,7 @@ bool LaunchWithVerb(const std::string& verb, const std::string& file,
     if (how != Verb::Open) return false;
     return StartDetached(program, QProcess::splitCommand(QString::fromStdString(parameters)));
   }
+  if (!IsDocument(target)) return false;
   switch (how) {
     case Verb::Open:
     case Verb::Play:
