@@ -1,0 +1,60 @@
+#include "tests/unit/engine/update_fixture.h"
+
+namespace zul::test {
+namespace {
+
+struct SplitCase {
+  const char* address;
+  const char* command;
+  const char* program;
+  const char* parameters;
+};
+
+TEST_F(UpdateTest, SplitTaskCommandSeparatesProgramAndParameters) {
+  TZulGlobals& engine = Start(false);
+  const SplitCase cases[] = {
+      {"203.0.113.7", "\"/opt/my tools/notify\" -ip %ip -q", "/opt/my tools/notify",
+       "-ip 203.0.113.7 -q"},
+      {"203.0.113.7", "tool %IP,%Ip,%iP", "tool", "203.0.113.7,203.0.113.7,203.0.113.7"},
+      // Anything but digits and full stops never reaches the command line.
+      {"1.2.3.4 -rf /", "tool %IP end", "tool", " end"},
+      {"1.2.3.4;reboot", "%IP", "", ""},
+      {"", "tool %IP", "tool", ""},
+      {"1.2.3.4", "'my tool.exe' x", "my tool.exe", "x"},
+      {"1.2.3.4", "notepad.exe", "notepad.exe", ""},
+      {"1.2.3.4", "notepad.exe  two", "notepad.exe", " two"},
+      {"1.2.3.4", "'a.exe'xyz", "a.exe", "yz"},
+      {"1.2.3.4", "\"say \"\"hi\"\"\" loud", "say \"hi\"", "loud"},
+      {"1.2.3.4", "\"no closing quote x", "no closing quote x", ""},
+      {"1.2.3.4", "\"a\"", "a", ""},
+      {"1.2.3.4", "", "", ""},
+  };
+  for (const SplitCase& c : cases) {
+    engine.CurrentAddress = c.address;
+    const auto [program, parameters] = engine.SplitTaskCommand(c.command);
+    EXPECT_EQ(program, c.program) << c.command;
+    EXPECT_EQ(parameters, c.parameters) << c.command;
+  }
+}
+
+TEST_F(UpdateTest, RunCheckedTasksStopsAtTheFirstGapAndHonoursTheServiceFlag) {
+  AddTask(0, "/bin/first %IP", true, true);
+  AddTask(1, "/bin/second", true, false);
+  AddTask(2, "/bin/unticked", false, true);
+  AddTask(3, "", true, true);  // an empty command starts nothing
+  AddTask(5, "/bin/after-the-gap", true, true);
+  {
+    TZulGlobals& engine = Start(false);  // service
+    engine.CurrentAddress = "10.0.0.8";
+    engine.RunCheckedTasks();
+    EXPECT_EQ(launched, std::vector<std::string>{"open|/bin/first|10.0.0.8"});
+    EXPECT_EQ(Globals->Registry.CurrentPath(), Globals->SettingsKey);
+  }
+  launched.clear();
+  MainWindow = &window;  // desktop: RunAsService is not read
+  ZulGlobals->RunCheckedTasks();
+  EXPECT_EQ(launched, (std::vector<std::string>{"open|/bin/first|10.0.0.8", "open|/bin/second|"}));
+}
+
+}  // namespace
+}  // namespace zul::test

@@ -1,0 +1,100 @@
+#include "platform/launcher.h"
+
+#include "tests/unit/support/sandbox.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace zul::test {
+namespace {
+
+// Programs started by the launcher write their arguments, one per line, to "<name>.out" in the
+// sandbox. xdg-open and lp are such recorders too, found first on PATH.
+class LauncherTest : public SandboxedTest {
+ protected:
+  void SetUp() override {
+    SandboxedTest::SetUp();
+    bin_ = PathIn("bin");
+    ASSERT_EQ(mkdir(bin_.c_str(), 0700), 0);
+    for (const char* name : {"recorder", "xdg-open", "lp"}) WriteRecorder(name);
+    path_ = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin_ + ":" + path_).c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", path_.c_str(), 1);
+    SandboxedTest::TearDown();
+  }
+
+  void WriteRecorder(const std::string& name) {
+    const std::string script = bin_ + "/" + name;
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                          << PathIn(name + ".tmp") << "'\nmv '" << PathIn(name + ".tmp") << "' '"
+                          << PathIn(name + ".out") << "'\n";
+    chmod(script.c_str(), 0700);
+  }
+
+  // The recorded arguments once the detached program has written them; "(none)" after 10 s.
+  std::string Recorded(const std::string& name) {
+    QElapsedTimer waited;
+    waited.start();
+    const std::string out = PathIn(name + ".out");
+    while (!QFile::exists(QString::fromStdString(out)) && waited.elapsed() < 10000)
+      QThread::msleep(10);
+    std::ifstream in(out);
+    if (!in) return "(none)";
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string bin_, path_;
+};
+
+TEST_F(LauncherTest, ShellSyntaxInTheParametersIsNeverInterpreted) {
+  const std::string marker = PathIn("created-by-a-shell");
+  const std::string parameters =
+      "a; touch " + marker + " \"two words\" 'single' $HOME `id` | tee x && echo > y";
+  ASSERT_TRUE(LaunchWithVerb("open", bin_ + "/recorder", parameters));
+  EXPECT_EQ(
+      Recorded("recorder"),
+      "a;\ntouch\n" + marker + "\ntwo words\n'single'\n$HOME\n`id`\n|\ntee\nx\n&&\necho\n>\ny\n");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(marker)));
+}
+
+TEST_F(LauncherTest, AProgramOnThePathStartsWithTheOpenVerbOrNone) {
+  for (const char* verb : {"開啟", "", "OPEN"}) {
+    QFile::remove(QString::fromStdString(PathIn("recorder.out")));
+    EXPECT_TRUE(LaunchWithVerb(verb, "recorder", "x")) << verb;
+    EXPECT_EQ(Recorded("recorder"), "x\n") << verb;
+  }
+}
+
+TEST_F(LauncherTest, DocumentsGoToTheOpenerOrThePrinterByVerb) {
+  const std::string document = PathIn("song.mp3");
+  std::ofstream(document) << "la";
+  EXPECT_TRUE(LaunchWithVerb("播放", document, "ignored"));
+  EXPECT_EQ(Recorded("xdg-open"), document + "\n");
+  EXPECT_TRUE(LaunchWithVerb("列印", document, ""));
+  EXPECT_EQ(Recorded("lp"), "--\n" + document + "\n");
+  QFile::remove(QString::fromStdString(PathIn("xdg-open.out")));
+  EXPECT_TRUE(LaunchWithVerb("open", "http://127.0.0.1:9/page", ""));
+  EXPECT_EQ(Recorded("xdg-open"), "http://127.0.0.1:9/page\n");
+}
+
+TEST_F(LauncherTest, UnknownVerbsAndMissingFilesStartNothing) {
+  const std::string document = PathIn("notes.txt");
+  std::ofstream(document) << "n";
+  EXPECT_FALSE(LaunchWithVerb("edit", document, ""));
+  EXPECT_FALSE(LaunchWithVerb("print", bin_ + "/recorder", ""));
+  EXPECT_FALSE(LaunchWithVerb("open", PathIn("missing/program"), ""));
+  EXPECT_FALSE(LaunchWithVerb("open", "", ""));
+  EXPECT_FALSE(LaunchWithVerb("open", "no-such-program-anywhere", ""));
+}
+
+}  // namespace
+}  // namespace zul::test
