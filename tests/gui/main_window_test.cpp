@@ -53,12 +53,25 @@ class MainWindowTest : public QObject {
 
   void updateNowStartsOneUpdateRound() {
     TZul window;
+    int rounds = 0;
+    auto round = window.UpdateAll->OnTimer;
+    window.UpdateAll->OnTimer = [&] {
+      ++rounds;
+      round();
+    };
     QVERIFY(!window.UpdateAll->Enabled());
-    QCOMPARE(SendFromOtherThread(WM_ZUL_UPDATE_NOW, 0, 0), intptr_t{1});
+    QCOMPARE(window.HandleMessage(WM_ZUL_UPDATE_NOW, 0, 0), intptr_t{1});
     QVERIFY(window.UpdateAll->Enabled());
     QCOMPARE(window.UpdateAll->Interval(), 1);
-    QTRY_VERIFY(!window.UpdateAll->Enabled());
+    QTRY_COMPARE(rounds, 1);
+    QVERIFY(!window.UpdateAll->Enabled());
     QCOMPARE(window.UpdateAll->Tag, 1);
+
+    // The same through the window identity, as a second copy sends it.
+    QCOMPARE(SendFromOtherThread(WM_ZUL_UPDATE_NOW, 0, 0), intptr_t{1});
+    QTRY_COMPARE(rounds, 2);
+    QTest::qWait(20);
+    QCOMPARE(rounds, 2);
   }
 
   void serviceNoticesReachLogAndLogView_data() {
