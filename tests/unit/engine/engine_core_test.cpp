@@ -153,7 +153,7 @@ TEST_F(RetryDelayTest, DelayToNextHourIsThirtySecondsPastTheNextFullHour) {
       {At(23, 0, 0, 1), 3629000}, {At(0, 0, 0), 3630000},
   };
   for (const auto& c : cases) {
-    SetClock([&] { return c.now; });
+    SetClock([now = c.now] { return now; });
     EXPECT_EQ(ZulGlobals->DelayToNextHour(), c.expected) << c.now.toString().toStdString();
   }
 }
