@@ -29,7 +29,8 @@ class TServiceUpdateDriver : public TUpdateDriver {
     service_.UpdateAllTimer->SetEnabled(true);
   }
 
-  void WaitStep() override { ProcessEventsThenSleep(); }
+  // A cycle's wait sleeps first and then pumps, like the desktop's.
+  void WaitStep() override { SleepThenProcessEvents(); }
   bool WaitGivesUp() override { return service_.Stopping; }
 
   void EndApplication() override {
