@@ -9,4 +9,4 @@ sh scripts/build.sh ci
 ctest --preset ci -j"$(nproc)"
 
 sh scripts/build.sh asan
-ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -j"$(nproc)" -R '^unit_'
+ctest --preset asan -j"$(nproc)" -R '^(unit|gui)_'
