@@ -2,6 +2,8 @@
 
 #include "platform/paths.h"
 
+#include <unistd.h>
+
 namespace zul {
 namespace {
 
@@ -49,6 +51,11 @@ std::string TRegistry::RootDir() const {
 }
 
 bool TRegistry::OpenKey(const std::string& path, bool canCreate) {
+  // Opening a key without creating it must not create a whole store either: the service, as
+  // root, looks at the user root's dial-up value, and root may have no user store at all.
+  if (!canCreate && stores_.count(root_) == 0 &&
+      access((RootDirOf(root_) + kStoreFile).c_str(), F_OK) != 0)
+    return false;
   SettingsStore* store = Store();
   if (!store) return false;
   if (!store->KeyExists(path) && !(canCreate && store->CreateKey(path))) return false;

@@ -35,7 +35,7 @@ TEST_F(UpdateTest, TwentyShortNamesGoInOneRequestInReverseOrder) {
   ASSERT_EQ(Client().sent.size(), 1u);
   EXPECT_EQ(Client().sent[0].Agent, "Zul v2.1.4");
   EXPECT_TRUE(Client().sent[0].NoCache);
-  EXPECT_EQ(Client().sent[0].URL.rfind("http://127.0.0.1:9//zulupdate.php?request=", 0), 0u);
+  EXPECT_EQ(Client().sent[0].URL.rfind("http://127.0.0.1:9/zulupdate.php?request=", 0), 0u);
   EXPECT_EQ(SentQuery(0), std::string(kAccountQuery) + expected);
   EXPECT_TRUE(engine.LastBatch);
   EXPECT_EQ(engine.Pending.size(), 21u);
@@ -72,7 +72,7 @@ TEST_F(UpdateTest, LongNamesSplitIntoFullBatchesAndTheTasksRunOnceAfterTheLast) 
   // All names once, from the end of the list, each batch as full as the limit allows.
   std::string all;
   for (std::size_t i = 0; i < requests; ++i) {
-    const std::string url = "http://127.0.0.1:9//zulupdate.php?" + SentQuery(i);
+    const std::string url = "http://127.0.0.1:9/zulupdate.php?" + SentQuery(i);
     const std::string batch = Names(SentQuery(i));
     all += batch;
     EXPECT_LT(Base64Encode(url).size(), kLimit) << "batch " << i;

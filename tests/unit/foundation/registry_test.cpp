@@ -28,6 +28,14 @@ TEST_F(RegistryTest, EachRootHasItsOwnStoreFile) {
   EXPECT_EQ(registry.ReadString("Username"), "machine");
 }
 
+TEST_F(RegistryTest, OpeningAKeyWithoutCreatingItCreatesNoStore) {
+  TRegistry registry;
+  registry.SetRootKey(RootKey::HKEY_CURRENT_USER);
+  EXPECT_FALSE(
+      registry.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", false));
+  EXPECT_NE(access(PathIn("user/settings.db").c_str(), F_OK), 0);
+}
+
 TEST_F(RegistryTest, OpenKeyIsRelativeToTheRootAndKeepsTheKeyOnFailure) {
   TRegistry registry;
   EXPECT_FALSE(registry.OpenKey("Software\\Hollenby\\Zul", false));

@@ -48,7 +48,7 @@ void GlobalsTest::SetUp() {
   ASSERT_TRUE(globals_) << error;
   zul::Globals = globals_.get();
   // Tests never reach past 127.0.0.1.
-  globals_->Registry.WriteString("UpdateServer", "http://127.0.0.1:9/");
+  globals_->Registry.WriteString("UpdateServer", "http://127.0.0.1:9");
 }
 
 void GlobalsTest::TearDown() {
