@@ -114,7 +114,8 @@ def test_failed_checks_retry_after_60_then_120_seconds(sandbox, refserver, servi
         assert 54 <= seconds(check2, check1) <= 66
         assert 114 <= seconds(check3, check2) <= 126
     if fault != "refuse":
-        assert len(address_requests(refserver)) >= 3
+        # The third check is logged before its request reaches the server.
+        assert wait_for(lambda: len(address_requests(refserver)) >= 3, timeout=10)
     assert not any(text.startswith(FOUND.split("{}")[0]) for _, text in timed_messages(log))
 
 
