@@ -1,23 +1,18 @@
 #include "engine/update_item.h"
 
 #include "engine/main_window.h"
+#include "engine/status_images.h"
 #include "engine/update_request.h"
 #include "engine/update_texts.h"
 #include "engine/zul_globals.h"
 #include "foundation/constants.h"
 #include "foundation/globals.h"
+#include "foundation/reply_codes.h"
 
 namespace zul {
 namespace {
 
-constexpr int kRetiredCode = 99;
 constexpr std::size_t kSingleReplyBytes = 255;
-
-// Status images of a row.
-constexpr int kImageUnderWay = 0;
-constexpr int kImageRetryPending = 2;
-constexpr int kImageScheduleHeld = 18;
-constexpr int kImageNone = -1;
 
 struct TReplyOutcome {
   int Image;
@@ -79,7 +74,7 @@ void TUpdateItem::ReleaseClient() {
 }
 
 void TUpdateItem::ShowReplyResult(int code) {
-  if (code == kRetiredCode) return;
+  if (code == kReplyRetired) return;
   const TReplyOutcome outcome = OutcomeOf(code);
   const std::string prefix =
       outcome.Image == kImageNone ? "" : "<img index=" + std::to_string(outcome.Image) + "> ";
@@ -117,7 +112,7 @@ void TUpdateItem::SingleRequestDone(THttpClient* client, THttpRequest, uint16_t 
       failed = true;
     }
     ShowReplyResult(code);
-    if (code == kRetiredCode) {
+    if (code == kReplyRetired) {
       ZulGlobals->RetireVersion(client);
       return;
     }

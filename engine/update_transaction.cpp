@@ -1,12 +1,14 @@
 #include "engine/zul_globals.h"
 
 #include "engine/main_window.h"
+#include "engine/status_images.h"
 #include "engine/update_driver.h"
 #include "engine/update_request.h"
 #include "engine/update_texts.h"
 #include "foundation/constants.h"
 #include "foundation/encodings.h"
 #include "foundation/globals.h"
+#include "foundation/reply_codes.h"
 #include "platform/event_wait.h"
 
 #include <QCoreApplication>
@@ -14,13 +16,8 @@
 namespace zul {
 namespace {
 
-constexpr int kRetiredCode = 99;
 // A batch grows while the Base64 form of its URL with one more host stays below this length.
 constexpr std::size_t kBatchLimit = 2000;
-
-constexpr int kImageUnderWay = 0;
-constexpr int kImageRetryPending = 2;
-constexpr int kImageScheduleHeld = 18;
 
 // Lines end at CR, LF or CR LF; a break at the very end adds no empty line.
 std::vector<std::string> SplitLines(const std::string& body) {
@@ -122,7 +119,7 @@ void TZulGlobals::UpdateRequestDone(THttpClient* client, THttpRequest, uint16_t 
       TUpdateItem* item = driver ? driver->FindReplyItem(name) : nullptr;
       if (!item) continue;
       const int code = Globals->ParseReplyCode(line);
-      if (code == kRetiredCode) {
+      if (code == kReplyRetired) {
         RetireVersion(client);
         return;
       }
