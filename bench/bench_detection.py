@@ -15,7 +15,9 @@ def address_requests(server):
 
 
 def stop(proc):
-    proc.send_signal(signal.SIGTERM)
+    """Ends the program; under faketime the wrapper's child, which it does not pass signals to."""
+    pid = program_pid(proc) if proc.args[0] == "faketime" else proc.pid
+    os.kill(pid, signal.SIGTERM)
     proc.wait(timeout=10)
 
 

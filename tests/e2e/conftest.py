@@ -163,10 +163,24 @@ class Sandbox:
 class ZulProcess(subprocess.Popen):
     """A started program whose output goes to files, so a chatty run never blocks on a pipe."""
 
-    def __init__(self, command, env, out_path, err_path):
+    def __init__(self, command, env, out_path, err_path, wrapped=False):
         self.out_path, self.err_path = out_path, err_path
+        # Under faketime the program is the wrapper's child; a session of its own lets stop()
+        # end the program, the wrapper and any task they started together.
+        self.wrapped = wrapped
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
-            super().__init__(command, env=env, stdout=out, stderr=err)
+            super().__init__(command, env=env, stdout=out, stderr=err, start_new_session=True)
+
+    def program_pid(self):
+        """The pid of zul itself: the wrapper's child under faketime."""
+        if not self.wrapped:
+            return self.pid
+        try:
+            with open(f"/proc/{self.pid}/task/{self.pid}/children", encoding="ascii") as f:
+                children = f.read().split()
+        except OSError:
+            children = []
+        return int(children[0]) if children else self.pid
 
     def stdout_text(self):
         return read_text(self.out_path)
@@ -177,12 +191,19 @@ class ZulProcess(subprocess.Popen):
     def stop(self, timeout=10):
         """SIGTERM, then SIGKILL when it does not end in time; returns the exit status."""
         if self.poll() is None:
-            self.send_signal(signal.SIGTERM)
+            try:
+                os.kill(self.program_pid(), signal.SIGTERM)
+            except ProcessLookupError:
+                pass
             try:
                 self.wait(timeout=timeout)
             except subprocess.TimeoutExpired:
                 self.kill()
                 self.wait()
+        try:
+            os.killpg(self.pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
         return self.returncode
 
 
@@ -291,7 +312,7 @@ def start_zul(sandbox, zulreg):
             command = ["faketime", "-f", faketime, *command]
         n = len(started)
         proc = ZulProcess(command, sandbox.env, sandbox.path(f"zul-{n}.out"),
-                          sandbox.path(f"zul-{n}.err"))
+                          sandbox.path(f"zul-{n}.err"), wrapped=bool(faketime))
         started.append(proc)
         return proc
 
