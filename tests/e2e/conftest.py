@@ -299,7 +299,7 @@ def _check_stays_local(zulreg):
 def start_zul(sandbox, zulreg):
     """Starts app/zul in the sandbox and returns its ZulProcess.
 
-    faketime: a faketime spec such as "@2026-12-21 10:00:00 x60" runs it under faketime -f.
+    faketime: a faketime time setting such as "@2026-12-21 10:00:00 x60" runs it under faketime -f.
     Every process still running at the end of the test gets SIGTERM, then SIGKILL.
     """
     started = []
