@@ -11,12 +11,17 @@ TTimer::TTimer(int intervalMs, bool enabled, QObject* parent)
 
 void TTimer::SetInterval(int intervalMs) {
   interval_ = intervalMs;
-  if (enabled_) timer_.start(interval_ > 0 ? interval_ : 0);
+  if (enabled_) Restart();
 }
 
 void TTimer::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
+  Restart();
+}
+
+void TTimer::Restart() {
+  // An interval of zero or less never fires, like a window timer; a zero Qt timer would spin.
   if (enabled_ && interval_ > 0) {
     timer_.start(interval_);
   } else {

@@ -9,8 +9,9 @@ namespace zul {
 
 // A message-driven timer in the manner of the program's components: an interval, an on/off
 // switch and an integer Tag that callers use as a small flag. Setting the interval of a running
-// timer restarts it; switching on a running timer changes nothing. OnTimer runs on the thread of
-// the event loop. Not copyable; owned by the object whose timer it is.
+// timer restarts it; switching on a running timer changes nothing; an interval of zero or less
+// never fires. OnTimer runs on the thread of the event loop. Not copyable; owned by the object
+// whose timer it is.
 class TTimer : public QObject {
   Q_OBJECT
  public:
@@ -25,6 +26,7 @@ class TTimer : public QObject {
   std::function<void()> OnTimer;
 
  private:
+  void Restart();
   void Fire();
 
   QTimer timer_;
