@@ -210,6 +210,10 @@ bool PeerAllowed(uid_t peer, uid_t self) {
   return peer == self || peer == 0 || self == 0;
 }
 
+bool ListenerAccepts(uid_t peer, uid_t self) {
+  return peer == self || peer == 0;
+}
+
 bool RuntimeDirIsPrivate(const std::string& path, uid_t owner) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == owner &&
@@ -260,7 +264,7 @@ void TWindowListener::Accept() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
     uid_t peer = 0;
     if (!PeerUid(static_cast<int>(socket->socketDescriptor()), peer) ||
-        !PeerAllowed(peer, geteuid())) {
+        !ListenerAccepts(peer, geteuid())) {
       socket->abort();
       socket->deleteLater();
       continue;

@@ -19,7 +19,7 @@ namespace zul {
 // while it exists, named from the window class and caption, in the private runtime folder.
 // Finding the window is a successful connect; sending writes the message with its two
 // parameters and waits, bounded, for the answer, so a hung peer cannot hang the sender. Both
-// ends talk only to peers of their own user id or root.
+// ends check the peer's user id (see PeerAllowed and ListenerAccepts).
 
 enum class WindowSearch {
   OwnDesktop,  // the runtime folder of this process only
@@ -43,8 +43,12 @@ bool SendZulMessage(const std::string& windowClass, const std::string& caption, 
                     intptr_t wParam, intptr_t lParam, intptr_t* result = nullptr,
                     WindowSearch where = WindowSearch::OwnDesktop);
 
-// The peer rule of both ends: the same user, or root on either side.
+// The sender's peer rule: the same user, or root on either side (the service, as root, reaches
+// every user's window).
 bool PeerAllowed(uid_t peer, uid_t self);
+
+// The listener's peer rule: only its own user or root may send, also to a window run by root.
+bool ListenerAccepts(uid_t peer, uid_t self);
 
 // A runtime folder is usable when it is a real folder of the owner with no rights for others.
 bool RuntimeDirIsPrivate(const std::string& path, uid_t owner);

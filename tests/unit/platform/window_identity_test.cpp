@@ -143,11 +143,20 @@ TEST_F(WindowIdentityTest, RuntimeFolderRules) {
   EXPECT_FALSE(RuntimeDirIsPrivate(PathIn("missing"), geteuid()));
 }
 
-TEST(WindowPeerTest, SameUserOrRootOnEitherSide) {
+TEST(WindowPeerTest, SenderTalksToItsOwnUserOrRootOnEitherSide) {
   EXPECT_TRUE(PeerAllowed(1000, 1000));
   EXPECT_TRUE(PeerAllowed(0, 1000));
   EXPECT_TRUE(PeerAllowed(1000, 0));
   EXPECT_FALSE(PeerAllowed(1001, 1000));
+}
+
+TEST(WindowPeerTest, ListenerTakesMessagesFromItsOwnUserOrRootOnly) {
+  EXPECT_TRUE(ListenerAccepts(1000, 1000));
+  EXPECT_TRUE(ListenerAccepts(0, 1000));
+  EXPECT_TRUE(ListenerAccepts(0, 0));
+  EXPECT_FALSE(ListenerAccepts(1001, 1000));
+  // A window run by root takes no orders from ordinary users.
+  EXPECT_FALSE(ListenerAccepts(1000, 0));
 }
 
 TEST(WindowSocketNameTest, DistinctCaptionsGiveDistinctSafeNames) {
