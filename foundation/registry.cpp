@@ -9,19 +9,6 @@ namespace {
 
 constexpr const char* kStoreFile = "/settings.db";
 
-std::string EncodeDWord(int32_t value) {
-  auto bits = static_cast<uint32_t>(value);
-  std::string data(4, '\0');
-  for (int i = 0; i < 4; ++i) data[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
-  return data;
-}
-
-int32_t DecodeDWord(const std::string& data) {
-  uint32_t bits = 0;
-  for (int i = 3; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(data[i]);
-  return static_cast<int32_t>(bits);
-}
-
 std::string RootDirOf(RootKey root) {
   return root == RootKey::HKEY_LOCAL_MACHINE ? MachineSettingsDir() : UserSettingsDir();
 }
@@ -90,9 +77,7 @@ std::string TRegistry::ReadString(const std::string& name) {
 
 int32_t TRegistry::ReadInteger(const std::string& name) {
   std::optional<RegValue> value = ReadValue(name);
-  return value && value->Type == RegType::DWord && value->Data.size() == 4
-             ? DecodeDWord(value->Data)
-             : 0;
+  return value && value->Type == RegType::DWord ? DecodeDWord(value->Data) : 0;
 }
 
 bool TRegistry::ReadBool(const std::string& name) {
@@ -111,7 +96,7 @@ void TRegistry::WriteString(const std::string& name, const std::string& value) {
 
 void TRegistry::WriteInteger(const std::string& name, int32_t value) {
   if (SettingsStore* store = open_ ? Store() : nullptr)
-    store->WriteValue(current_, name, {RegType::DWord, EncodeDWord(value)});
+    store->WriteValue(current_, name, {RegType::DWord, EncodeDWord(static_cast<uint32_t>(value))});
 }
 
 void TRegistry::WriteBool(const std::string& name, bool value) {

@@ -16,6 +16,21 @@ struct RegValue {
   std::string Data;
 };
 
+// The data of a DWord value.
+inline std::string EncodeDWord(uint32_t bits) {
+  std::string data(4, '\0');
+  for (int i = 0; i < 4; ++i) data[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+  return data;
+}
+
+// The signed value of DWord data; 0 when the data is not 4 bytes long.
+inline int32_t DecodeDWord(const std::string& data) {
+  if (data.size() != 4) return 0;
+  uint32_t bits = 0;
+  for (int i = 3; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(data[i]);
+  return static_cast<int32_t>(bits);
+}
+
 // A settings store with registry semantics on one SQLite database: keys named by backslash paths
 // ("Software\Hollenby\Zul\Tasks\0"), typed values in them; key and value names compare without
 // regard to letter case. Every write is one transaction, so two processes that share the file

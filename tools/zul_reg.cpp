@@ -98,18 +98,6 @@ std::optional<uint32_t> FromDecimal(const std::string& text) {
   return static_cast<uint32_t>(value);
 }
 
-std::string EncodeDWord(uint32_t bits) {
-  std::string data(4, '\0');
-  for (int i = 0; i < 4; ++i) data[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
-  return data;
-}
-
-int32_t DecodeDWord(const std::string& data) {
-  uint32_t bits = 0;
-  for (size_t i = data.size(); i-- > 0;) bits = (bits << 8) | static_cast<unsigned char>(data[i]);
-  return static_cast<int32_t>(bits);
-}
-
 // The program's passwords are protected by name, in either stored form; any other binary value
 // counts as protected when it opens with the store's key.
 bool IsProtected(zul::TGlobals& globals, const Target& target, const zul::RegValue& value) {
@@ -134,7 +122,7 @@ std::string Shown(zul::TGlobals& globals, const Target& target, const zul::RegVa
   if (IsProtected(globals, target, value))
     return revealSecrets ? globals.UnprotectSecret(value.Data, value.Type) : "(protected)";
   if (value.Type == zul::RegType::Sz) return value.Data;
-  if (value.Type == zul::RegType::DWord) return std::to_string(DecodeDWord(value.Data));
+  if (value.Type == zul::RegType::DWord) return std::to_string(zul::DecodeDWord(value.Data));
   return Hex(value.Data);
 }
 
@@ -168,7 +156,7 @@ std::optional<zul::RegValue> ParseValue(zul::TGlobals& globals, const std::strin
   if (type == "sz") return zul::RegValue{zul::RegType::Sz, text};
   if (type == "dword") {
     std::optional<uint32_t> bits = FromDecimal(text);
-    if (bits) return zul::RegValue{zul::RegType::DWord, EncodeDWord(*bits)};
+    if (bits) return zul::RegValue{zul::RegType::DWord, zul::EncodeDWord(*bits)};
   }
   if (type == "binary") {
     std::optional<std::string> bytes = FromHex(text);
