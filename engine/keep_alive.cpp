@@ -1,6 +1,7 @@
 #include "engine/keep_alive.h"
 
 #include "engine/address_texts.h"
+#include "engine/main_window.h"
 #include "engine/zul_globals.h"
 
 #include <memory>
@@ -49,8 +50,11 @@ void StayOnlineTimerTimer(THttpClient& client, TKeepAliveGate gate) {
   ZulGlobals->PrepareRequest(&client, true);
 }
 
+// The fetch locked the window's edit buttons like every request; without this the account and
+// options buttons would stay off until some other request of the window ends.
 void StayOnlineClientRequestDone(THttpClient& client) {
   client.RcvdStream.reset();
+  if (MainWindow) MainWindow->StartEnableEditTimer();
 }
 
 }  // namespace zul

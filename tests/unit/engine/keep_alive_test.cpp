@@ -3,6 +3,7 @@
 #include "engine/zul_globals.h"
 #include "foundation/globals.h"
 #include "tests/unit/support/fake_http_client.h"
+#include "tests/unit/support/fake_main_window.h"
 #include "tests/unit/support/sandbox.h"
 
 #include <algorithm>
@@ -91,6 +92,17 @@ TEST_F(KeepAliveTest, ScheduleRefusalFreesTheBufferAndSetsNoRetry) {
   EXPECT_EQ(client.RcvdStream, nullptr);
   EXPECT_TRUE(timer.Enabled());
   EXPECT_EQ(timer.Interval(), 600000);
+}
+
+TEST_F(KeepAliveTest, TheDesktopGetsItsEditButtonsBackAfterAFetch) {
+  FakeMainWindow window;
+  ScopedMainWindow scoped(&window);
+  SetUpKeepAlive(client, timer, TKeepAliveGate::TimerFollowsSetting);
+  timer.OnTimer();
+  ASSERT_EQ(client.sent.size(), 1u);
+  EXPECT_EQ(window.disableEditButtons, 1);
+  client.Complete("<html></html>");
+  EXPECT_EQ(window.startEnableEditTimer, 1);
 }
 
 TEST_F(KeepAliveTest, EverySiteIsChosenAboutEquallyOften) {
