@@ -114,11 +114,8 @@ void TAddressDetector::AddressReceived(const std::string& body) {
   ZulGlobals->ResetRetryDelay();
   RetryGrabberTimer->SetEnabled(false);
   const int32_t adapter = ZulGlobals->Adapter();
-  std::string address = body;
-  if (adapter != -1) {
-    const std::vector<std::string>& addresses = ZulGlobals->LocalAddresses(false);
-    if (static_cast<std::size_t>(adapter) < addresses.size()) address = addresses[adapter];
-  }
+  const std::string own = ZulGlobals->LocalAddressAt(adapter);
+  const std::string address = own.empty() ? body : own;
   const bool changed =
       body != ZulGlobals->CurrentAddress || (traits_.AdapterForcesUpdate && adapter != -1);
   if (changed) {

@@ -24,6 +24,13 @@ const std::vector<std::string>& TZulGlobals::LocalAddresses(bool withDescription
   return address_cache_;
 }
 
+std::string TZulGlobals::LocalAddressAt(int32_t index) {
+  if (index < 0) return std::string();
+  const auto& own = LocalAddresses(false);
+  return static_cast<std::size_t>(index) < own.size() ? own[static_cast<std::size_t>(index)]
+                                                      : std::string();
+}
+
 bool TZulGlobals::IsLocalAddress(const std::string& address) {
   const auto& own = LocalAddresses(false);
   return std::find(own.begin(), own.end(), address) != own.end();

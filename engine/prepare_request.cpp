@@ -46,20 +46,13 @@ void TZulGlobals::PrepareRequest(THttpClient* client, bool scheduleFlag) {
   if (!client->IsIdle()) return;
   if (!ScheduleAllowsRequest(client, scheduleFlag)) return;
 
-  const int32_t adapter = ConAdapter();
-  std::string localAddr = kAnyLocalAddress;
-  if (adapter != -1) {
-    const std::vector<std::string>& addresses = LocalAddresses(false);
-    // The list is read anew here; an adapter that went away since the check means no binding.
-    if (adapter >= 0 && static_cast<std::size_t>(adapter) < addresses.size()) {
-      localAddr = addresses[adapter];
-      if (localAddr == kAnyLocalAddress || localAddr == kLoopbackAddress) {
-        client->RaiseRequestDone(ERR_ADAPTER_UNUSABLE);
-        return;
-      }
-    }
+  // The list is read anew here; an adapter that went away since the check means no binding.
+  const std::string bound = LocalAddressAt(ConAdapter());
+  if (bound == kAnyLocalAddress || bound == kLoopbackAddress) {
+    client->RaiseRequestDone(ERR_ADAPTER_UNUSABLE);
+    return;
   }
-  client->LocalAddr = localAddr;
+  client->LocalAddr = bound.empty() ? kAnyLocalAddress : bound;
 
   if (MainWindow) MainWindow->DisableEditButtons();
 

@@ -16,11 +16,8 @@ std::string UpdateRequestField(const TUpdateItem& item) {
 }
 
 std::string ReportedAddressField() {
-  const int32_t adapter = ZulGlobals->Adapter();
-  if (adapter == -1) return std::string();
-  const std::vector<std::string>& addresses = ZulGlobals->LocalAddresses(false);
-  if (adapter < 0 || static_cast<std::size_t>(adapter) >= addresses.size()) return std::string();
-  return "&ip=" + addresses[adapter];
+  const std::string address = ZulGlobals->LocalAddressAt(ZulGlobals->Adapter());
+  return address.empty() ? std::string() : "&ip=" + address;
 }
 
 }  // namespace zul

@@ -58,6 +58,8 @@ class TZulGlobals {
   bool HasAdapterTable() const { return has_adapter_table_; }
   const std::vector<std::string>& LocalAddresses(bool withDescriptions = false);
   bool IsLocalAddress(const std::string& address);
+  // Entry index of LocalAddresses() without descriptions; empty for -1 or past the end.
+  std::string LocalAddressAt(int32_t index);
 
   // --- settings kept by the engine
   std::string ExternalUpdate();
