@@ -14,7 +14,7 @@ class TZulMainWindow {
   virtual ~TZulMainWindow() = default;
 
   virtual void ConsoleAdd(const std::string& text) = 0;  // a new line in the log view
-  virtual void DisableEditButtons() = 0;  // Button1/Button2 off, EnableEditTimer stopped
+  virtual void DisableEditButtons() = 0;    // Button1/Button2 off, EnableEditTimer stopped
   virtual void StartEnableEditTimer() = 0;  // buttons back 500 ms later
   virtual void SetTrayHint(const std::string& hint) = 0;
   virtual void SetExternalWatcherInterval(int intervalMs) = 0;

@@ -11,6 +11,8 @@ using TScheduleList = std::array<uint8_t, 200>;
 
 inline constexpr int kScheduleListSize = 200;
 
-inline int ScheduleCellIndex(int isoWeekday, int hour) { return isoWeekday * 25 + hour + 1; }
+inline int ScheduleCellIndex(int isoWeekday, int hour) {
+  return isoWeekday * 25 + hour + 1;
+}
 
 }  // namespace zul

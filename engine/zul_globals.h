@@ -33,8 +33,8 @@ class TZulGlobals {
   Mode RunMode() const { return mode_; }
 
   // --- state
-  TUpdateList Pending;    // items of the batch in flight
-  bool LastBatch = false; // the batch in flight is the last of its cycle
+  TUpdateList Pending;     // items of the batch in flight
+  bool LastBatch = false;  // the batch in flight is the last of its cycle
   std::string CurrentAddress;
   int32_t RetryDelay = 30000;
   int32_t ScheduleLoggedHour = -1;
@@ -63,7 +63,8 @@ class TZulGlobals {
 
   // --- settings kept by the engine
   std::string ExternalUpdate();
-  int ExternalUpdateMs();  // ExternalUpdate as a number; a text that is not decimal reads as missing
+  int ExternalUpdateMs();  // ExternalUpdate as a number; a text that is not decimal reads as
+                           // missing
   void SetExternalUpdate(const std::string& value);
   int32_t Adapter();
   void SetAdapter(int32_t index);

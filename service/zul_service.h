@@ -23,7 +23,7 @@ class TAddressDetector;
 class TToviraZulService : public QObject {
   Q_OBJECT
  public:
-  TToviraZulService();  // ServiceCreate
+  TToviraZulService();            // ServiceCreate
   ~TToviraZulService() override;  // ServiceDestroy
 
   void ServiceStart();  // main thread: notice, readiness, first address check
@@ -55,8 +55,8 @@ class TToviraZulService : public QObject {
   void UpdateAllTimerTimer();
 
  private:
-  void CreateAddressWork();   // service_address.cpp
-  void CreateUpdateWork();    // service_updates.cpp
+  void CreateAddressWork();  // service_address.cpp
+  void CreateUpdateWork();   // service_updates.cpp
 
   std::unique_ptr<TAddressDetector> detector_;
   std::unique_ptr<TUpdateDriver> update_driver_;  // ZulGlobals->UpdateDriver while it exists

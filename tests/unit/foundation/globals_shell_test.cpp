@@ -15,13 +15,6 @@
 namespace zul::test {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 bool Exists(const std::string& path) {
   return QFile::exists(QString::fromStdString(path));
 }
@@ -44,26 +37,26 @@ TEST_F(GlobalsShellTest, TheServiceIsInstalledOnceWithThisProgramAndMinusService
   if (geteuid() != 0) GTEST_SKIP() << "only root manages the service";
   EXPECT_FALSE(Globals->IsServiceInstalled());
   ASSERT_TRUE(Globals->InstallService(""));
-  const std::string unit = ReadFile(UnitPath());
+  const std::string unit = FileContents(UnitPath());
   EXPECT_NE(unit.find("\nExecStart=\"" + ExecutablePath() + "\" \"-service\"\n"), std::string::npos)
       << unit;
   EXPECT_TRUE(Globals->IsServiceInstalled());
   EXPECT_TRUE(Globals->IsServiceRunning());
 
   EXPECT_FALSE(Globals->InstallService("")) << "the service exists already";
-  EXPECT_EQ(ReadFile(UnitPath()), unit);
+  EXPECT_EQ(FileContents(UnitPath()), unit);
 
   EXPECT_TRUE(Globals->StopZulService());
   EXPECT_TRUE(Globals->RemoveService());
   EXPECT_FALSE(Globals->IsServiceInstalled());
-  EXPECT_EQ(ReadFile(PathIn("calls")),
+  EXPECT_EQ(FileContents(PathIn("calls")),
             "daemon-reload\nenable ToviraZulService.service\nis-active ToviraZulService.service\n"
             "stop --no-block ToviraZulService.service\ndisable ToviraZulService.service\n"
             "daemon-reload\n");
 
   // A command line of its own: a quoted path with blanks stays one word.
   ASSERT_TRUE(Globals->InstallService("\"/opt/Tovira Zul/zul\" -service"));
-  EXPECT_NE(ReadFile(UnitPath()).find("\nExecStart=\"/opt/Tovira Zul/zul\" \"-service\"\n"),
+  EXPECT_NE(FileContents(UnitPath()).find("\nExecStart=\"/opt/Tovira Zul/zul\" \"-service\"\n"),
             std::string::npos);
 }
 
@@ -74,7 +67,7 @@ TEST_F(GlobalsShellTest, ShortcutsGetTheDesktopExtensionUnlessTheyEndWithItExact
     EXPECT_EQ(Globals->CreateShortcut("/usr/bin/zul", PathIn(given), 0, "", "-once", "Zul"), 0);
     EXPECT_TRUE(Exists(PathIn(written))) << given;
   }
-  EXPECT_NE(ReadFile(PathIn("c.desktop")).find("\nExec=\"/usr/bin/zul\" \"-once\"\n"),
+  EXPECT_NE(FileContents(PathIn("c.desktop")).find("\nExec=\"/usr/bin/zul\" \"-once\"\n"),
             std::string::npos);
   EXPECT_LT(Globals->CreateShortcut("/usr/bin/zul", PathIn("c.desktop/x"), 0, "", "", ""), 0);
 }
@@ -85,7 +78,7 @@ TEST_F(GlobalsShellTest, AutoStartPutsOneEntryInTheStartupFolderAndTakesItAway) 
   Globals->SetAutoStart(false);  // nothing to remove
   Globals->SetAutoStart(true);
   Globals->SetAutoStart(true);
-  EXPECT_EQ(ReadFile(StartupLink()),
+  EXPECT_EQ(FileContents(StartupLink()),
             "[Desktop Entry]\nType=Application\nName=Tovira Zul\nComment=Tovira Zul\nExec=\"" +
                 ExecutablePath() + "\"\nTerminal=false\n");
   Globals->SetAutoStart(false);

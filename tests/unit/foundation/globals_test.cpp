@@ -14,11 +14,6 @@
 namespace zul {
 namespace {
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string Flag(bool on) {
   return on ? "1" : "0";
 }
@@ -32,7 +27,7 @@ class GlobalsReadTest : public test::GlobalsTest {
     std::string all;
     for (const QString& name :
          QDir(QString::fromStdString(PathIn("machine"))).entryList(QDir::Files))
-      all += FileBytes(PathIn("machine/" + name.toStdString()));
+      all += test::FileContents(PathIn("machine/" + name.toStdString()));
     return all;
   }
 };
@@ -214,7 +209,7 @@ TEST_F(GlobalsCreateTest, AStoreThatIsNotADatabaseStopsCreation) {
   std::string error;
   EXPECT_FALSE(TGlobals::Create(RootKey::HKEY_CURRENT_USER, error));
   EXPECT_NE(error.find(path), std::string::npos) << error;
-  EXPECT_EQ(FileBytes(path), "not a database");
+  EXPECT_EQ(test::FileContents(path), "not a database");
 }
 
 }  // namespace

@@ -12,11 +12,6 @@
 namespace zul {
 namespace {
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class SecretsTest : public test::SandboxedTest {
  protected:
   std::string Seal(const std::string& plain, const std::string& dir) {
@@ -84,7 +79,7 @@ TEST_F(SecretsTest, AKeyFileOfWrongSizeOrWiderRightsIsRefusedAndKept) {
 
     std::string sealed;
     EXPECT_FALSE(ProtectSecret("x", dir, sealed)) << c.what;
-    EXPECT_EQ(FileBytes(key), c.bytes) << c.what;
+    EXPECT_EQ(test::FileContents(key), c.bytes) << c.what;
   }
 }
 
@@ -107,7 +102,7 @@ TEST_F(SecretsTest, ProcessesRacingForANewKeyAgreeOnIt) {
     ASSERT_EQ(waitpid(children[p], &status, 0), children[p]);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::string plain;
-    EXPECT_TRUE(UnprotectSecret(FileBytes(PathIn("blob" + std::to_string(p))), dir, plain));
+    EXPECT_TRUE(UnprotectSecret(test::FileContents(PathIn("blob" + std::to_string(p))), dir, plain));
     EXPECT_EQ(plain, "from " + std::to_string(p));
   }
 }

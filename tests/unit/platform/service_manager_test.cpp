@@ -14,13 +14,6 @@
 namespace zul::test {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // systemctl is a stand-in that records its arguments; "is-active" prints the content of the
 // file "state", and a command named in the file "fail" exits with status 1.
 class ServiceManagerTest : public SandboxedTest {
@@ -42,9 +35,9 @@ class ServiceManagerTest : public SandboxedTest {
     chmod(stub.c_str(), 0700);
     setenv("ZUL_SYSTEMCTL", stub.c_str(), 1);
   }
-  std::string Calls() { return ReadFile(PathIn("calls")); }
+  std::string Calls() { return FileContents(PathIn("calls")); }
   void ClearCalls() { unlink(PathIn("calls").c_str()); }
-  std::string Unit() { return ReadFile(PathIn("systemd/Svc.service")); }
+  std::string Unit() { return FileContents(PathIn("systemd/Svc.service")); }
 };
 
 TEST_F(ServiceManagerTest, InstallWritesAQuotedBootUnitAndEnablesIt) {

@@ -17,11 +17,6 @@ RegValue Sz(const std::string& text) {
   return {RegType::Sz, text};
 }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class SettingsStoreTest : public test::SandboxedTest {
  protected:
   void SetUp() override {
@@ -156,7 +151,7 @@ TEST_F(SettingsStoreTest, RefusesAFileThatIsNotADatabaseAndLeavesItAlone) {
   EXPECT_NE(error.find(path), std::string::npos) << error;
   EXPECT_NE(error.find("not a database"), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos);
-  EXPECT_EQ(FileBytes(path), junk);
+  EXPECT_EQ(test::FileContents(path), junk);
   EXPECT_NE(access((path + "-wal").c_str(), F_OK), 0);
 }
 

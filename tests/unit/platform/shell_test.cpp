@@ -17,13 +17,6 @@ namespace {
 
 class ShellTest : public SandboxedTest {};
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 bool Exists(const std::string& path) {
   return QFile::exists(QString::fromStdString(path));
 }
@@ -42,7 +35,7 @@ TEST_F(ShellTest, ADesktopEntryIsWrittenWithAQuotedExecLine) {
   entry.Comment = "Tovira Zul";
   const std::string path = PathIn("config/autostart/Tovira Zul.desktop");
   ASSERT_EQ(WriteDesktopEntry(path, entry), 0);  // the folder is made when missing
-  EXPECT_EQ(ReadFile(path),
+  EXPECT_EQ(FileContents(path),
             "[Desktop Entry]\nType=Application\nName=Tovira Zul\nComment=Tovira Zul\n"
             "Exec=\"/opt/Tovira Zul/zul\" \"-once\" \"50%%\"\nTerminal=false\n");
   EXPECT_EQ(QDir(QString::fromStdString(PathIn("config/autostart"))).entryList(QDir::Files),

@@ -3,8 +3,8 @@
 namespace zul::test {
 
 void FakeHttpClient::GetASync() {
-  sent.push_back({URL, Proxy, ProxyPort, ProxyUsername, ProxyPassword, LocalAddr, Agent, Accept,
-                  NoCache});
+  sent.push_back(
+      {URL, Proxy, ProxyPort, ProxyUsername, ProxyPassword, LocalAddr, Agent, Accept, NoCache});
   running_ = true;
 }
 

@@ -35,8 +35,12 @@ void SandboxedTest::TearDown() {
   dir_.reset();
 }
 
-std::string SandboxedTest::Dir() const { return dir_->path().toStdString(); }
-std::string SandboxedTest::PathIn(const std::string& name) const { return Dir() + "/" + name; }
+std::string SandboxedTest::Dir() const {
+  return dir_->path().toStdString();
+}
+std::string SandboxedTest::PathIn(const std::string& name) const {
+  return Dir() + "/" + name;
+}
 
 GlobalsTest::GlobalsTest() = default;
 GlobalsTest::~GlobalsTest() = default;
@@ -69,7 +73,11 @@ zul::TZulGlobals& GlobalsTest::Engine(bool serviceMode) {
 }
 
 std::string GlobalsTest::LogText() const {
-  std::ifstream in(engine_->LogFilePath(), std::ios::binary);
+  return FileContents(engine_->LogFilePath());
+}
+
+std::string FileContents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

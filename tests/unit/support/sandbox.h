@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <string>
@@ -20,7 +20,7 @@ class SandboxedTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  std::string Dir() const;                   // the sandbox, without trailing slash
+  std::string Dir() const;                            // the sandbox, without trailing slash
   std::string PathIn(const std::string& name) const;  // Dir() + "/" + name
 
  private:
@@ -45,5 +45,8 @@ class GlobalsTest : public SandboxedTest {
   std::unique_ptr<zul::TGlobals> globals_;
   std::unique_ptr<zul::TZulGlobals> engine_;
 };
+
+// The whole file as bytes; empty when it cannot be read.
+std::string FileContents(const std::string& path);
 
 }  // namespace zul::test

@@ -1,5 +1,5 @@
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 // Every unit test runs with a Qt application object, so timers, socket notifiers and queued
 // calls work as they do in the program.
