@@ -9,7 +9,6 @@
 #include <QDir>
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 namespace zul {
 namespace {

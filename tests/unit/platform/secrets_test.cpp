@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 
 namespace zul {
 namespace {
@@ -102,7 +101,8 @@ TEST_F(SecretsTest, ProcessesRacingForANewKeyAgreeOnIt) {
     ASSERT_EQ(waitpid(children[p], &status, 0), children[p]);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::string plain;
-    EXPECT_TRUE(UnprotectSecret(test::FileContents(PathIn("blob" + std::to_string(p))), dir, plain));
+    EXPECT_TRUE(
+        UnprotectSecret(test::FileContents(PathIn("blob" + std::to_string(p))), dir, plain));
     EXPECT_EQ(plain, "from " + std::to_string(p));
   }
 }
