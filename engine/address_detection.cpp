@@ -13,7 +13,7 @@ namespace zul {
 
 TAddressDetector::Traits TAddressDetector::DesktopTraits() {
   Traits traits;
-  traits.Agent = std::string("Zul ") + kVersionText;
+  traits.Agent = kClientAgent;
   traits.NoCache = true;
   traits.ErrorText = address_texts::kCheckFailedDesktop;
   traits.AdapterForcesUpdate = true;
@@ -22,7 +22,7 @@ TAddressDetector::Traits TAddressDetector::DesktopTraits() {
 
 TAddressDetector::Traits TAddressDetector::ServiceTraits() {
   Traits traits;
-  traits.Agent = std::string("Zul Service ") + kVersionText;
+  traits.Agent = kServiceAgent;
   traits.NoCache = false;
   traits.RetryTimerOnAtStart = true;
   traits.ErrorText = address_texts::kCheckFailedService;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/constants.h"
+
 // The texts of the address detection, the schedule note and the keep-alive client, byte for
 // byte as the program shows and logs them; trailing blanks are part of them.
 
@@ -10,8 +12,8 @@ inline constexpr const char* kAddressFound = "發現目前的 IP 位址, 使用 
 inline constexpr const char* kAddressFoundEnd = " 更新.       ";
 
 // Tray hint: kTrayHintPrefix + address, or kTrayHintChecking while a check runs.
-inline constexpr const char* kTrayHintPrefix = "Tovira Zul v2.1.4: ";
-inline constexpr const char* kTrayHintChecking = "Tovira Zul v2.1.4: 正在檢查...";
+inline constexpr const char* kTrayHintPrefix = "Tovira Zul " ZUL_VERSION_TEXT ": ";
+inline constexpr const char* kTrayHintChecking = "Tovira Zul " ZUL_VERSION_TEXT ": 正在檢查...";
 
 // The desktop's address label and its hint (the two lines joined by CR LF).
 inline constexpr const char* kLabelInternal = "內部     ";

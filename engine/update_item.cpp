@@ -85,7 +85,7 @@ void TUpdateItem::ShowReplyResult(int code) {
 void TUpdateItem::UpdateSingle() {
   if (Client) return;
   Client = CreateHttpClient();
-  Client->Agent = std::string("Zul ") + kVersionText;
+  Client->Agent = kClientAgent;
   Client->NoCache = true;
   Client->OnRequestDone = [this](THttpClient* sender, THttpRequest kind, uint16_t error) {
     SingleRequestDone(sender, kind, error);

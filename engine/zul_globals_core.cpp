@@ -25,7 +25,7 @@ TZulGlobals::TZulGlobals(Mode mode) : mode_(mode) {
   ResetRetryDelay();
 
   UpdateClient = CreateHttpClient();
-  UpdateClient->Agent = std::string("Zul ") + kVersionText;
+  UpdateClient->Agent = kClientAgent;
   UpdateClient->NoCache = true;
   UpdateClient->OnRequestDone = [this](THttpClient* sender, THttpRequest kind, uint16_t error) {
     UpdateRequestDone(sender, kind, error);
