@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/constants.h"
 #include "foundation/registry.h"
 
 #include <memory>
@@ -24,7 +25,7 @@ class TGlobals {
   ~TGlobals();
 
   TRegistry Registry;
-  const std::string SettingsKey = "Software\\Hollenby\\Zul";
+  const std::string SettingsKey = kSettingsKey;
 
   // Puts Registry back on the settings key of the root chosen at creation.
   void RestoreSettingsKey();
