@@ -4,6 +4,7 @@
 #include "engine/zul_globals.h"
 #include "foundation/constants.h"
 #include "foundation/globals.h"
+#include "tests/unit/service/service_fixture.h"
 #include "tests/unit/support/fake_http_client.h"
 #include "tests/unit/support/sandbox.h"
 
@@ -13,28 +14,11 @@
 namespace zul::test {
 namespace {
 
-class ServiceAddressTest : public GlobalsTest {
+class ServiceAddressTest : public ServiceTest {
  protected:
-  void SetUp() override {
-    GlobalsTest::SetUp();
-    SetHttpClientFactory([] { return std::make_unique<FakeHttpClient>(); });
-    Globals->Registry.WriteString("UpdateServer", "http://127.0.0.1:8245");
-    Engine(true);
-  }
-  void TearDown() override {
-    service.reset();
-    GlobalsTest::TearDown();
-  }
-
-  TToviraZulService& Service() {
-    service = std::make_unique<TToviraZulService>();
-    return *service;
-  }
   FakeHttpClient& Grabber() {
     return static_cast<FakeHttpClient&>(*service->Detector()->IPGrabber);
   }
-
-  std::unique_ptr<TToviraZulService> service;
 };
 
 TEST_F(ServiceAddressTest, CreationSetsUpTheDetectorAndTheKeepAlive) {

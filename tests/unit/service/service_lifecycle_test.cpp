@@ -6,6 +6,7 @@
 #include "foundation/globals.h"
 #include "platform/paths.h"
 #include "platform/window_identity.h"
+#include "tests/unit/service/service_fixture.h"
 #include "tests/unit/support/fake_http_client.h"
 #include "tests/unit/support/sandbox.h"
 
@@ -80,21 +81,12 @@ class FakeDesktopWindow {
   std::vector<std::array<int64_t, 3>> messages_;
 };
 
-class ServiceLifecycleTest : public GlobalsTest {
+class ServiceLifecycleTest : public ServiceTest {
  protected:
   void SetUp() override {
-    GlobalsTest::SetUp();
-    SetHttpClientFactory([] { return std::make_unique<FakeHttpClient>(); });
-    Globals->Registry.WriteString("UpdateServer", "http://127.0.0.1:8245");
-    Engine(true);
-    service = std::make_unique<TToviraZulService>();
+    ServiceTest::SetUp();
+    Service();
   }
-  void TearDown() override {
-    service.reset();
-    GlobalsTest::TearDown();
-  }
-
-  std::unique_ptr<TToviraZulService> service;
 };
 
 TEST_F(ServiceLifecycleTest, StartNotifiesTheDesktopAndBeginsTheFirstCheck) {
