@@ -117,6 +117,13 @@ void TGlobals::SetProxyPassword(const std::string& plain) {
   WriteText(Setting::ProxyPassword, plain);
 }
 
+std::string TGlobals::TrayPassword() {
+  return ReadText(Setting::TrayPassword);
+}
+void TGlobals::SetTrayPassword(const std::string& plain) {
+  WriteText(Setting::TrayPassword, plain);
+}
+
 // --- protected values
 
 std::string TGlobals::ReadProtected(const std::string& name) {

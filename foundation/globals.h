@@ -65,6 +65,9 @@ class TGlobals {
   void SetProxyUsername(const std::string& value);
   std::string ProxyPassword();
   void SetProxyPassword(const std::string& plain);
+  // The tray password as stored; a missing one reads as the empty text.
+  std::string TrayPassword();
+  void SetTrayPassword(const std::string& plain);
 
   // Protected values of the settings key: sealed REG_BINARY, or the old Base64 REG_SZ form,
   // which the next write replaces. A blob that does not open reads as the empty text.
