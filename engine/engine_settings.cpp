@@ -1,19 +1,12 @@
 #include "engine/zul_globals.h"
 
 #include "engine/main_window.h"
-#include "foundation/constants.h"
 #include "foundation/globals.h"
 
 #include <charconv>
 
 namespace zul {
 namespace {
-
-constexpr const char* kDefaultExternalUpdate = "1800000";
-
-TRegistry& Reg() {
-  return Globals->Registry;
-}
 
 // ExternalUpdate holds decimal text; anything else (no digits, a sign, a number past the range
 // of an interval) counts as missing.
@@ -25,24 +18,26 @@ bool ParseInterval(const std::string& text, int& value) {
 }
 
 // An index into LocalAddresses(), reset to -1 (and written back) when it no longer matches one.
-int32_t ValidatedAdapter(const char* name) {
-  int32_t index = Globals->ReadIntegerDefault(name, -1, true);
+int32_t ValidatedAdapter(Setting id) {
+  int32_t index = Globals->ReadInteger(id);
   const auto count = static_cast<int32_t>(ZulGlobals->LocalAddresses(false).size());
   if (index >= -1 && index < count) return index;
-  Reg().WriteInteger(name, -1);
-  return -1;
+  const int32_t none = RowOf(id).Number;
+  Globals->WriteInteger(id, none);
+  return none;
 }
 
 }  // namespace
 
 std::string TZulGlobals::ExternalUpdate() {
-  std::optional<RegValue> stored = Reg().ReadValue("ExternalUpdate");
+  const TSettingRow& row = RowOf(Setting::ExternalUpdate);
+  std::optional<RegValue> stored = Globals->Registry.ReadValue(row.Name);
   int ignored = 0;
   if (stored && stored->Type == RegType::Sz && ParseInterval(stored->Data, ignored)) {
     return stored->Data;
   }
-  Reg().WriteString("ExternalUpdate", kDefaultExternalUpdate);
-  return kDefaultExternalUpdate;
+  Globals->WriteText(Setting::ExternalUpdate, row.Text);
+  return row.Text;
 }
 
 int TZulGlobals::ExternalUpdateMs() {
@@ -52,92 +47,92 @@ int TZulGlobals::ExternalUpdateMs() {
 }
 
 void TZulGlobals::SetExternalUpdate(const std::string& value) {
-  Reg().WriteString("ExternalUpdate", value);
+  Globals->WriteText(Setting::ExternalUpdate, value);
   if (MainWindow) MainWindow->SetExternalWatcherInterval(ExternalUpdateMs());
 }
 
 int32_t TZulGlobals::Adapter() {
-  return ValidatedAdapter("Adapter");
+  return ValidatedAdapter(Setting::Adapter);
 }
 void TZulGlobals::SetAdapter(int32_t index) {
-  Reg().WriteInteger("Adapter", index);
+  Globals->WriteInteger(Setting::Adapter, index);
 }
 int32_t TZulGlobals::ConAdapter() {
-  return ValidatedAdapter("ConAdapter");
+  return ValidatedAdapter(Setting::ConAdapter);
 }
 void TZulGlobals::SetConAdapter(int32_t index) {
-  Reg().WriteInteger("ConAdapter", index);
+  Globals->WriteInteger(Setting::ConAdapter, index);
 }
 
 int32_t TZulGlobals::LogSizeLimit() {
-  return Globals->ReadIntegerDefault("LogSizeLimit", 100, true);
+  return Globals->ReadInteger(Setting::LogSizeLimit);
 }
 void TZulGlobals::SetLogSizeLimit(int32_t kilobytes) {
-  Reg().WriteInteger("LogSizeLimit", kilobytes);
+  Globals->WriteInteger(Setting::LogSizeLimit, kilobytes);
 }
 
 bool TZulGlobals::StayOnline() {
-  return Globals->ReadBoolDefault("StayOnline", false, false);
+  return Globals->ReadBool(Setting::StayOnline);
 }
 void TZulGlobals::SetStayOnline(bool on) {
-  Reg().WriteBool("StayOnline", on);
+  Globals->WriteBool(Setting::StayOnline, on);
 }
 
 bool TZulGlobals::AllowAutodial() {
-  return Globals->ReadBoolDefault("AllowAutodial", false, false);
+  return Globals->ReadBool(Setting::AllowAutodial);
 }
 void TZulGlobals::SetAllowAutodial(bool on) {
-  Reg().WriteBool("AllowAutodial", on);
+  Globals->WriteBool(Setting::AllowAutodial, on);
 }
 
 bool TZulGlobals::AllowSmoothScrolling() {
-  return Globals->ReadBoolDefault("AllowSmoothScrolling", true, false);
+  return Globals->ReadBool(Setting::AllowSmoothScrolling);
 }
 void TZulGlobals::SetAllowSmoothScrolling(bool on) {
-  Reg().WriteBool("AllowSmoothScrolling", on);
+  Globals->WriteBool(Setting::AllowSmoothScrolling, on);
   if (MainWindow) MainWindow->ApplySmoothScrolling(on);
 }
 
 bool TZulGlobals::UseScheduleList() {
-  return Globals->ReadBoolDefault("UseScheduleList", false, true);
+  return Globals->ReadBool(Setting::UseScheduleList);
 }
 void TZulGlobals::SetUseScheduleList(bool on) {
-  Reg().WriteBool("UseScheduleList", on);
+  Globals->WriteBool(Setting::UseScheduleList, on);
 }
 
 int32_t TZulGlobals::ZulTop() {
-  return Globals->ReadIntegerDefault("ZulTop", 0, false);
+  return Globals->ReadInteger(Setting::ZulTop);
 }
 void TZulGlobals::SetZulTop(int32_t v) {
-  Reg().WriteInteger("ZulTop", v);
+  Globals->WriteInteger(Setting::ZulTop, v);
 }
 int32_t TZulGlobals::ZulLeft() {
-  return Globals->ReadIntegerDefault("ZulLeft", 0, false);
+  return Globals->ReadInteger(Setting::ZulLeft);
 }
 void TZulGlobals::SetZulLeft(int32_t v) {
-  Reg().WriteInteger("ZulLeft", v);
+  Globals->WriteInteger(Setting::ZulLeft, v);
 }
 int32_t TZulGlobals::ZulWidth() {
-  return Globals->ReadIntegerDefault("ZulWidth", 0, false);
+  return Globals->ReadInteger(Setting::ZulWidth);
 }
 void TZulGlobals::SetZulWidth(int32_t v) {
-  Reg().WriteInteger("ZulWidth", v);
+  Globals->WriteInteger(Setting::ZulWidth, v);
 }
 int32_t TZulGlobals::ZulHeight() {
-  return Globals->ReadIntegerDefault("ZulHeight", 0, false);
+  return Globals->ReadInteger(Setting::ZulHeight);
 }
 void TZulGlobals::SetZulHeight(int32_t v) {
-  Reg().WriteInteger("ZulHeight", v);
+  Globals->WriteInteger(Setting::ZulHeight, v);
 }
 int32_t TZulGlobals::ZulSplitter(int32_t currentHeight) {
-  return Globals->ReadIntegerDefault("ZulSplitter", currentHeight, false);
+  return Globals->ReadInteger(Setting::ZulSplitter, currentHeight);
 }
 void TZulGlobals::SetZulSplitter(int32_t v) {
-  Reg().WriteInteger("ZulSplitter", v);
+  Globals->WriteInteger(Setting::ZulSplitter, v);
 }
 
 bool TZulGlobals::IsRetired() {
-  return Reg().ValueExists(kRetirementMarker);
+  return Globals->Exists(Setting::Retired);
 }
 
 }  // namespace zul

@@ -8,26 +8,20 @@
 
 namespace zul {
 
-namespace {
-constexpr const char* kScheduleListValue = "ScheduleList";
-}  // namespace
+static_assert(RowOf(Setting::ScheduleList).Size == std::tuple_size_v<TScheduleList>);
 
-// A stored value that is not binary or not exactly 200 bytes was not written by this program;
-// it reads like a missing one (every hour allowed) and stays untouched, so a damaged table can
-// never silence the client for good, and the next save from the Options dialog replaces it.
+// A stored table of another type or size reads like a missing one (every hour allowed) and stays
+// untouched, so a damaged table can never silence the client for good, and the next save from
+// the Options dialog replaces it.
 TScheduleList TZulGlobals::ReadScheduleList() {
+  const std::string stored = Globals->ReadBinary(Setting::ScheduleList);
   TScheduleList list;
-  list.fill(1);
-  const auto stored = Globals->Registry.ReadValue(kScheduleListValue);
-  if (!stored || stored->Type != RegType::Binary || stored->Data.size() != list.size()) {
-    return list;
-  }
-  std::copy(stored->Data.begin(), stored->Data.end(), list.begin());
+  std::copy(stored.begin(), stored.end(), list.begin());
   return list;
 }
 
 void TZulGlobals::WriteScheduleList(const TScheduleList& list) {
-  Globals->Registry.WriteBinary(kScheduleListValue, std::string(list.begin(), list.end()));
+  Globals->WriteBinary(Setting::ScheduleList, std::string(list.begin(), list.end()));
 }
 
 bool TZulGlobals::ScheduleAllowsRequest(THttpClient* client, bool scheduleFlag) {

@@ -23,39 +23,38 @@ std::string WholeSeconds(int32_t ms) {
   return std::to_string(ms / 1000);
 }
 
+struct TReplyRow {
+  int Code;
+  int Image;
+  const char* Text;
+};
+
+constexpr TReplyRow kReplyRows[] = {
+    {0, kImageAlreadyCurrent, update_texts::kCurrent},
+    {1, kImageUpdated, update_texts::kUpdated},
+    {2, kImageNoSuchHost, update_texts::kNoSuchHost},
+    {3, kImageBadLogin, update_texts::kBadLogin},
+    {4, kImageBadLogin, update_texts::kBadLogin},
+    {5, kImageTooMany, update_texts::kTooManyUpdates},
+    {6, kImageBanned, update_texts::kBanned},
+    {7, kImageNoSuchHost, update_texts::kInvalidAddress},
+    {8, kImageBanned, update_texts::kHostUnusable},
+    {9, kImageRedirect, update_texts::kWebRedirect},
+    {10, kImageNoSuchHost, update_texts::kNoSuchGroup},
+    {11, kImageUpdated, update_texts::kGroupUpdated},
+    {12, kImageAlreadyCurrent, update_texts::kGroupCurrent},
+};
+
+// A line without a code (-1) names the delay of its retry; a code of no row calls for a newer
+// version and shows no image.
 TReplyOutcome OutcomeOf(int code) {
-  namespace t = update_texts;
-  switch (code) {
-    case -1:
-      return {2, t::kNoCode + WholeSeconds(ZulGlobals->RetryDelay) + t::kNoCodeEnd};
-    case 0:
-      return {4, t::kCurrent};
-    case 1:
-      return {3, t::kUpdated};
-    case 2:
-      return {7, t::kNoSuchHost};
-    case 3:
-    case 4:
-      return {14, t::kBadLogin};
-    case 5:
-      return {12, t::kTooManyUpdates};
-    case 6:
-      return {10, t::kBanned};
-    case 7:
-      return {7, t::kInvalidAddress};
-    case 8:
-      return {10, t::kHostUnusable};
-    case 9:
-      return {6, t::kWebRedirect};
-    case 10:
-      return {7, t::kNoSuchGroup};
-    case 11:
-      return {3, t::kGroupUpdated};
-    case 12:
-      return {4, t::kGroupCurrent};
-    default:
-      return {kImageNone, t::kUnsupported};
+  if (code == -1) {
+    return {kImageRetryPending, update_texts::kNoCode + WholeSeconds(ZulGlobals->RetryDelay) +
+                                    update_texts::kNoCodeEnd};
   }
+  for (const TReplyRow& row : kReplyRows)
+    if (row.Code == code) return {row.Image, row.Text};
+  return {kImageNone, update_texts::kUnsupported};
 }
 
 }  // namespace

@@ -48,101 +48,80 @@ void TGlobals::RestoreSettingsKey() {
   Registry.OpenKey(SettingsKey, true);
 }
 
-// --- read rules. A value stored with another type than its setting's reads as the default and
-// is left as it is, so a value set by hand with the wrong type is never overwritten.
-
-bool TGlobals::ReadBoolDefault(const std::string& name, bool fallback, bool writeBack) {
-  RegType type = Registry.GetDataType(name);
-  if (type == RegType::DWord) return Registry.ReadBool(name);
-  if (type == RegType::None && writeBack) Registry.WriteBool(name, fallback);
-  return fallback;
-}
-
-int32_t TGlobals::ReadIntegerDefault(const std::string& name, int32_t fallback, bool writeBack) {
-  RegType type = Registry.GetDataType(name);
-  if (type == RegType::DWord) return Registry.ReadInteger(name);
-  if (type == RegType::None && writeBack) Registry.WriteInteger(name, fallback);
-  return fallback;
-}
-
-std::string TGlobals::ReadStringDefault(const std::string& name, const std::string& fallback,
-                                        bool writeBack) {
-  std::optional<RegValue> value = Registry.ReadValue(name);
-  if (value) return value->Type == RegType::Sz ? value->Data : fallback;
-  if (writeBack) Registry.WriteString(name, fallback);
-  return fallback;
-}
-
 // --- account and proxy
 
 std::string TGlobals::Username() {
-  return Registry.ReadString("Username");
+  return ReadText(Setting::Username);
 }
 
 void TGlobals::SetUsername(const std::string& name) {
   // The ticks belong to the account they were made for.
-  if (Registry.ReadString("Username") == name) return;
-  Registry.WriteString("Username", name);
-  Registry.WriteString("Checked", "");
+  if (ReadText(Setting::Username) == name) return;
+  WriteText(Setting::Username, name);
+  WriteText(Setting::Checked, "");
 }
 
 std::string TGlobals::Password() {
-  return ReadProtected("Password");
+  return ReadText(Setting::Password);
 }
 void TGlobals::SetPassword(const std::string& plain) {
-  WriteProtected("Password", plain);
+  WriteText(Setting::Password, plain);
 }
 
 bool TGlobals::AltPort() {
-  return ReadBoolDefault("AltPort", false, true);
+  return ReadBool(Setting::AltPort);
 }
 void TGlobals::SetAltPort(bool on) {
-  Registry.WriteBool("AltPort", on);
+  WriteBool(Setting::AltPort, on);
 }
 
 bool TGlobals::UseProxy() {
-  return ReadBoolDefault("UseProxy", false, true);
+  return ReadBool(Setting::UseProxy);
 }
 void TGlobals::SetUseProxy(bool on) {
-  Registry.WriteBool("UseProxy", on);
+  WriteBool(Setting::UseProxy, on);
 }
 
 std::string TGlobals::ProxyAddress() {
-  return ReadStringDefault("ProxyAddress", "", true);
+  return ReadText(Setting::ProxyAddress);
 }
 void TGlobals::SetProxyAddress(const std::string& value) {
-  Registry.WriteString("ProxyAddress", value);
+  WriteText(Setting::ProxyAddress, value);
 }
 
 std::string TGlobals::ProxyPort() {
-  return ReadStringDefault("ProxyPort", "8080", true);
+  return ReadText(Setting::ProxyPort);
 }
 void TGlobals::SetProxyPort(const std::string& value) {
-  Registry.WriteString("ProxyPort", value);
+  WriteText(Setting::ProxyPort, value);
 }
 
 bool TGlobals::ProxyAuth() {
-  return ReadBoolDefault("ProxyAuth", false, true);
+  return ReadBool(Setting::ProxyAuth);
 }
 void TGlobals::SetProxyAuth(bool on) {
-  Registry.WriteBool("ProxyAuth", on);
+  WriteBool(Setting::ProxyAuth, on);
 }
 
 std::string TGlobals::ProxyUsername() {
-  return ReadStringDefault("ProxyUsername", "", true);
+  return ReadText(Setting::ProxyUsername);
 }
 void TGlobals::SetProxyUsername(const std::string& value) {
-  Registry.WriteString("ProxyUsername", value);
+  WriteText(Setting::ProxyUsername, value);
 }
 
 std::string TGlobals::ProxyPassword() {
-  if (Registry.ValueExists("ProxyPassword")) return ReadProtected("ProxyPassword");
-  WriteProtected("ProxyPassword", "");
-  return std::string();
+  return ReadText(Setting::ProxyPassword);
+}
+void TGlobals::SetProxyPassword(const std::string& plain) {
+  WriteText(Setting::ProxyPassword, plain);
 }
 
-void TGlobals::SetProxyPassword(const std::string& plain) {
-  WriteProtected("ProxyPassword", plain);
+std::string TGlobals::TrayPassword() {
+  return ReadText(Setting::TrayPassword);
+}
+void TGlobals::SetTrayPassword(const std::string& plain) {
+  WriteText(Setting::TrayPassword, plain);
 }
 
 // --- protected values
@@ -179,21 +158,21 @@ std::string TGlobals::UnprotectSecret(const std::string& stored, RegType type) {
 // --- server and site
 
 std::string TGlobals::UpdateServer() {
-  return ReadStringDefault("UpdateServer", kDefaultUpdateServer, false);
+  return ReadText(Setting::UpdateServer);
 }
 
 std::string TGlobals::WebSite() {
-  return ReadStringDefault("WebSite", kDefaultWebSite, false);
+  return ReadText(Setting::WebSite);
 }
 
 std::string TGlobals::SupportEmail() {
-  return ReadStringDefault("SupportEmail", kDefaultSupportEmail, false);
+  return ReadText(Setting::SupportEmail);
 }
 
 std::string TGlobals::ScrambleKey() {
   // The scrambling cannot work with an empty key, so an emptied setting means the default.
-  std::string key = ReadStringDefault("ScrambleKey", kDefaultScrambleKey, false);
-  return key.empty() ? std::string(kDefaultScrambleKey) : key;
+  std::string key = ReadText(Setting::ScrambleKey);
+  return key.empty() ? std::string(RowOf(Setting::ScrambleKey).Text) : key;
 }
 
 // --- encodings and reply codes

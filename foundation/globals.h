@@ -2,6 +2,7 @@
 
 #include "foundation/constants.h"
 #include "foundation/registry.h"
+#include "foundation/settings_table.h"
 
 #include <memory>
 #include <string>
@@ -31,6 +32,20 @@ class TGlobals {
   void RestoreSettingsKey();
   RootKey Root() const { return root_; }
 
+  // The values of the settings table, each read by the rule of its row. A value stored with
+  // another type than its row's reads as the default and is left as it is, so a value set by
+  // hand with the wrong type is never overwritten.
+  bool ReadBool(Setting id);
+  int32_t ReadInteger(Setting id);
+  int32_t ReadInteger(Setting id, int32_t fallback);  // for a default known only at the read
+  std::string ReadText(Setting id);                   // text, and protected values in the clear
+  std::string ReadBinary(Setting id);                 // always the row's Size bytes
+  bool Exists(Setting id);
+  void WriteBool(Setting id, bool on);
+  void WriteInteger(Setting id, int32_t value);
+  void WriteText(Setting id, const std::string& value);  // seals a protected value
+  void WriteBinary(Setting id, const std::string& bytes);
+
   // Account and proxy.
   std::string Username();
   void SetUsername(const std::string& name);  // empties Checked when the name changes
@@ -50,12 +65,15 @@ class TGlobals {
   void SetProxyUsername(const std::string& value);
   std::string ProxyPassword();
   void SetProxyPassword(const std::string& plain);
+  // The tray password as stored; a missing one reads as the empty text.
+  std::string TrayPassword();
+  void SetTrayPassword(const std::string& plain);
 
   // Protected values of the settings key: sealed REG_BINARY, or the old Base64 REG_SZ form,
   // which the next write replaces. A blob that does not open reads as the empty text.
   std::string ReadProtected(const std::string& name);
   void WriteProtected(const std::string& name, const std::string& plain);
-  std::string ProtectSecret(const std::string& plain);        // sealed bytes, empty on failure
+  std::string ProtectSecret(const std::string& plain);  // sealed bytes, empty on failure
   std::string UnprotectSecret(const std::string& stored, RegType type);
 
   // Server and site settings (default not written).
@@ -63,12 +81,6 @@ class TGlobals {
   std::string WebSite();
   std::string SupportEmail();
   std::string ScrambleKey();
-
-  // Small helpers on the settings key used by the read rules.
-  bool ReadBoolDefault(const std::string& name, bool fallback, bool writeBack);
-  int32_t ReadIntegerDefault(const std::string& name, int32_t fallback, bool writeBack);
-  std::string ReadStringDefault(const std::string& name, const std::string& fallback,
-                                bool writeBack);
 
   // Encodings and reply codes, as members for the callers that expect them here.
   std::string UrlEscape(const std::string& text) const;

@@ -68,7 +68,7 @@ void TToviraZulService::UpdateAllTimerTimer() {
 }
 
 std::string TToviraZulService::ReadHosts() {
-  return Globals->Registry.ReadString("Hosts");
+  return Globals->ReadText(Setting::Hosts);
 }
 
 // The service keeps every name exactly as stored: the update request sends the stored names.
@@ -92,7 +92,7 @@ void TToviraZulService::ClearItems() {
 }
 
 std::vector<std::string> TToviraZulService::ReadCheckedNames() {
-  return SplitCheckedNames(Globals->Registry.ReadString("Checked"));
+  return SplitCheckedNames(Globals->ReadText(Setting::Checked));
 }
 
 void TToviraZulService::ApplyChecked() {

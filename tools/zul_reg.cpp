@@ -8,11 +8,11 @@
 //
 // KEY is relative to the settings key. Exit status 0 on success, 1 when the value or key is
 // missing, 2 on bad usage or an unusable store; every failure prints one line on stderr.
-// Protected values are printed in the clear only by "get", never by "list".
+// Protected values are printed in the clear only by "get", never by "list". "set" of a value
+// the program knows takes only the type that the program reads it as.
 #include "foundation/globals.h"
+#include "foundation/settings_table.h"
 #include "platform/secrets.h"
-
-#include <strings.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -98,13 +98,16 @@ std::optional<uint32_t> FromDecimal(const std::string& text) {
   return static_cast<uint32_t>(value);
 }
 
+// The program's own value of the settings key that target names, if any.
+const zul::TSettingRow* KnownSetting(const Target& target) {
+  return target.inSettingsKey ? zul::FindSetting(target.name) : nullptr;
+}
+
 // The program's passwords are protected by name, in either stored form; any other binary value
 // counts as protected when it opens with the store's key.
 bool IsProtected(zul::TGlobals& globals, const Target& target, const zul::RegValue& value) {
-  static const char* const kNames[] = {"Password", "ProxyPassword", "TrayPassword"};
-  if (target.inSettingsKey)
-    for (const char* name : kNames)
-      if (strcasecmp(name, target.name.c_str()) == 0) return true;
+  const zul::TSettingRow* row = KnownSetting(target);
+  if (row && row->IsProtected()) return true;
   std::string plain;
   return value.Type == zul::RegType::Binary &&
          zul::UnprotectSecret(value.Data, globals.Registry.RootDir(), plain);
@@ -166,10 +169,34 @@ std::optional<zul::RegValue> ParseValue(zul::TGlobals& globals, const std::strin
   return std::nullopt;
 }
 
+// The type the program reads a known value as.
+const char* TypeOf(const zul::TSettingRow& row) {
+  switch (row.Kind) {
+    case zul::TSettingKind::Text:
+      return "sz";
+    case zul::TSettingKind::Boolean:
+    case zul::TSettingKind::Integer:
+      return "dword";
+    case zul::TSettingKind::Binary:
+      return "binary";
+    case zul::TSettingKind::Protected:
+      break;
+  }
+  return "protected";
+}
+
+// A password is also read in its old form, Base64 text.
+bool TypeFits(const zul::TSettingRow& row, const std::string& type) {
+  return type == TypeOf(row) || (row.IsProtected() && type == "sz");
+}
+
 int Set(zul::TGlobals& globals, const std::string& path, const std::string& type,
         const std::string& text) {
   Target target = Split(globals, path);
   if (target.name.empty()) return Fail(kUsage, "no value name in " + path);
+  const zul::TSettingRow* row = KnownSetting(target);
+  if (row && !TypeFits(*row, type))
+    return Fail(kUsage, std::string(row->Name) + " takes " + TypeOf(*row) + ", not " + type);
   std::optional<zul::RegValue> value = ParseValue(globals, type, text);
   if (!value) return Fail(kUsage, "not a " + type + " value: " + text);
   if (type == "protected" && value->Data.empty())

@@ -64,6 +64,10 @@ def test_old_base64_password_is_shown_only_by_get(zulreg):
     (("set", "ScheduleList", "binary", "0"), 2),
     (("set", "ScheduleList", "binary", "zz"), 2),
     (("set", "Adapter", "qword", "1"), 2),
+    (("set", "altport", "sz", "1"), 2),
+    (("set", "Username", "dword", "1"), 2),
+    (("set", "Password", "binary", "00"), 2),
+    (("set", "ScheduleList", "sz", "01"), 2),
     (("delete-key", ""), 2),
 ])
 def test_failures_give_their_status_and_one_line(zulreg, args, status):

@@ -71,6 +71,19 @@ TEST_F(GlobalsReadTest, EachSettingFollowsItsReadRule) {
       {"ProxyPassword", &TGlobals::ProxyPassword, "", RegType::Binary, {RegType::Sz, "cHc="}, "pw"},
       {"Username", &TGlobals::Username, "", RegType::None, {RegType::Sz, "a@b"}, "a@b"},
       {"Password", &TGlobals::Password, "", RegType::None, {RegType::Sz, "cHc="}, "pw"},
+      {"TrayPassword", &TGlobals::TrayPassword, "", RegType::None, {RegType::Sz, "cHc="}, "pw"},
+      {"Hidden",
+       [](TGlobals& g) { return Flag(g.ReadBool(Setting::Hidden)); },
+       "0",
+       RegType::DWord,
+       {RegType::DWord, dword2},
+       "1"},
+      {"Hosts",
+       [](TGlobals& g) { return g.ReadText(Setting::Hosts); },
+       "",
+       RegType::None,
+       {RegType::Sz, "office,pc1|"},
+       "office,pc1|"},
       {"UpdateServer",
        &TGlobals::UpdateServer,
        kDefaultUpdateServer,
@@ -146,10 +159,13 @@ TEST_F(GlobalsReadTest, PasswordsAreSealedAndNeverStoredInTheClear) {
   const std::string plain = "Kennwort-\xe5\xaf\x86-4711";
   globals_->SetPassword(plain);
   globals_->SetProxyPassword(plain + "p");
+  globals_->SetTrayPassword(plain + "t");
 
   EXPECT_EQ(Reg().GetDataType("Password"), RegType::Binary);
+  EXPECT_EQ(Reg().GetDataType("TrayPassword"), RegType::Binary);
   EXPECT_EQ(globals_->Password(), plain);
   EXPECT_EQ(globals_->ProxyPassword(), plain + "p");
+  EXPECT_EQ(globals_->TrayPassword(), plain + "t");
   const std::string files = AllStoreBytes();
   EXPECT_EQ(files.find(plain), std::string::npos);
   EXPECT_EQ(files.find(Base64Encode(plain)), std::string::npos);
