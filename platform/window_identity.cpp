@@ -1,6 +1,8 @@
 #include "platform/window_identity.h"
 
+#include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/process_identity.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -8,7 +10,6 @@
 #include <QVariant>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -73,8 +74,8 @@ std::vector<std::pair<std::string, uid_t>> UserRuntimeDirs() {
 }
 
 std::vector<std::pair<std::string, uid_t>> SearchDirs(WindowSearch where) {
-  std::vector<std::pair<std::string, uid_t>> dirs{{RuntimeDir(), geteuid()}};
-  if (where == WindowSearch::AllDesktops && geteuid() == 0 && !RuntimeDirOverridden()) {
+  std::vector<std::pair<std::string, uid_t>> dirs{{RuntimeDir(), EffectiveUserId()}};
+  if (where == WindowSearch::AllDesktops && RunsAsRoot() && !RuntimeDirOverridden()) {
     for (auto& dir : UserRuntimeDirs()) {
       if (dir.first != dirs.front().first) dirs.push_back(std::move(dir));
     }
@@ -127,7 +128,7 @@ int ConnectToWindow(const std::string& path) {
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   uid_t peer = 0;
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      !PeerUid(fd, peer) || !PeerAllowed(peer, geteuid())) {
+      !PeerUid(fd, peer) || !PeerAllowed(peer, EffectiveUserId())) {
     close(fd);
     return -1;
   }
@@ -158,7 +159,7 @@ bool EnsurePrivateDir(const std::string& dir, std::string& error) {
     error = "cannot create the runtime folder " + dir + ": " + std::strerror(errno);
     return false;
   }
-  if (!RuntimeDirIsPrivate(dir, geteuid())) {
+  if (!RuntimeDirIsPrivate(dir, EffectiveUserId())) {
     error = "the runtime folder " + dir + " belongs to another user or is open to others";
     return false;
   }
@@ -247,7 +248,7 @@ bool TWindowListener::Listen(std::string& error) {
   }
   // Nothing answered, so a socket file left here is stale (its owner ended without cleaning up).
   struct stat info {};
-  if (lstat(path_.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) unlink(path_.c_str());
+  if (lstat(path_.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) RemoveFile(path_);
 
   server_ = std::make_unique<QLocalServer>();
   server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -264,7 +265,7 @@ void TWindowListener::Accept() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
     uid_t peer = 0;
     if (!PeerUid(static_cast<int>(socket->socketDescriptor()), peer) ||
-        !ListenerAccepts(peer, geteuid())) {
+        !ListenerAccepts(peer, EffectiveUserId())) {
       socket->abort();
       socket->deleteLater();
       continue;
