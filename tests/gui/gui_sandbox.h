@@ -2,6 +2,7 @@
 
 #include "engine/zul_globals.h"
 #include "foundation/globals.h"
+#include "platform/adapters.h"
 #include "platform/paths.h"
 
 #include <QTemporaryDir>
@@ -14,8 +15,9 @@
 namespace zul::test {
 
 // The GUI tests' sandbox: every path of the program in a temporary folder, the settings object
-// on the machine root with the update server on 127.0.0.1, and the desktop engine. Create one
-// per test function (in init()) and destroy it in cleanup().
+// on the machine root with the update server on 127.0.0.1, and the desktop engine on a fixed
+// adapter table instead of the host's. Create one per test function (in init()) and destroy it
+// in cleanup().
 class GuiSandbox {
  public:
   GuiSandbox() {
@@ -33,6 +35,7 @@ class GuiSandbox {
       setenv(name, path.c_str(), 1);
     }
     setenv("ZUL_SYSTEMCTL", (root + "/systemctl-not-configured").c_str(), 1);
+    SetFixedAdapters(TFixedAdapters{{{"127.0.0.1", "lo"}, {"192.0.2.10", "eth0"}}, {}});
     std::string error;
     globals_ = TGlobals::Create(RootKey::HKEY_LOCAL_MACHINE, error);
     Globals = globals_.get();
@@ -46,6 +49,7 @@ class GuiSandbox {
     ZulGlobals = nullptr;
     globals_.reset();
     Globals = nullptr;
+    SetFixedAdapters(std::nullopt);
   }
 
   std::string LogText() const {

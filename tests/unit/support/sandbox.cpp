@@ -12,7 +12,14 @@
 
 namespace zul::test {
 
+TFixedAdapters SandboxAdapters() {
+  return {
+      {{"127.0.0.1", "lo"}, {"192.0.2.10", "eth0"}, {"192.0.2.11", "eth0"}, {"0.0.0.0", "wlan0"}},
+      {"192.0.2.20"}};
+}
+
 void SandboxedTest::SetUp() {
+  zul::SetFixedAdapters(SandboxAdapters());
   dir_ = std::make_unique<QTemporaryDir>();
   ASSERT_TRUE(dir_->isValid());
   const std::string root = Dir();
@@ -32,6 +39,7 @@ void SandboxedTest::SetUp() {
 void SandboxedTest::TearDown() {
   zul::SetClock({});
   zul::SetHttpClientFactory({});
+  zul::SetFixedAdapters(std::nullopt);
   dir_.reset();
 }
 
