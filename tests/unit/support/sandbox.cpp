@@ -3,6 +3,7 @@
 #include "engine/zul_globals.h"
 #include "foundation/globals.h"
 #include "platform/clock.h"
+#include "platform/event_wait.h"
 #include "platform/http_client.h"
 #include "platform/paths.h"
 
@@ -20,6 +21,7 @@ TFixedAdapters SandboxAdapters() {
 
 void SandboxedTest::SetUp() {
   zul::SetFixedAdapters(SandboxAdapters());
+  zul::SetWaitSleep([] {});
   dir_ = std::make_unique<QTemporaryDir>();
   ASSERT_TRUE(dir_->isValid());
   const std::string root = Dir();
@@ -40,6 +42,7 @@ void SandboxedTest::TearDown() {
   zul::SetClock({});
   zul::SetHttpClientFactory({});
   zul::SetFixedAdapters(std::nullopt);
+  zul::SetWaitSleep({});
   dir_.reset();
 }
 

@@ -20,8 +20,8 @@ namespace zul::test {
 TFixedAdapters SandboxAdapters();
 
 // Gives each test its own temporary folder and points every path of the program into it:
-// settings roots, program folder, runtime folder, systemd folder, HOME and XDG folders. The
-// adapters are SandboxAdapters(), not the host's.
+// settings roots, program folder, runtime folder, systemd folder, HOME and XDG folders. Nothing
+// waits on the host: the adapters are SandboxAdapters() and the wait steps do not sleep.
 class SandboxedTest : public ::testing::Test {
  protected:
   void SetUp() override;
