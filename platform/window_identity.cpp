@@ -16,6 +16,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -27,9 +29,10 @@ namespace {
 // ends run on the same machine. Answer: the handler's result (8 bytes).
 constexpr size_t kRequestSize = 4 + 8 + 8;
 constexpr size_t kReplySize = 8;
-// Long enough for a busy window to answer, short enough that a hung one cannot stall the
-// sender (the service's stop notice, the second instance) for long.
-constexpr int kSendTimeoutMs = 3000;
+std::atomic<int64_t>& SendLimitMs() {
+  static std::atomic<int64_t> limit{kDefaultWindowSendLimit.count()};
+  return limit;
+}
 
 std::string PercentEncode(const std::string& text) {
   static const char* hex = "0123456789ABCDEF";
@@ -123,7 +126,9 @@ int ConnectToWindow(const std::string& path) {
 
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  timeval limit{kSendTimeoutMs / 1000, (kSendTimeoutMs % 1000) * 1000};
+  const int64_t limitMs = SendLimitMs();
+  timeval limit{static_cast<time_t>(limitMs / 1000),
+                static_cast<suseconds_t>(limitMs % 1000) * 1000};
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   uid_t peer = 0;
@@ -205,6 +210,15 @@ bool SendZulMessage(const std::string& windowClass, const std::string& caption, 
     }
   }
   return any;
+}
+
+std::chrono::milliseconds WindowSendLimit() {
+  return std::chrono::milliseconds(SendLimitMs().load());
+}
+
+void SetWindowSendLimit(std::chrono::milliseconds limit) {
+  // Zero would mean no limit at all to the socket time-outs.
+  SendLimitMs() = std::max<int64_t>(1, limit.count());
 }
 
 bool PeerAllowed(uid_t peer, uid_t self) {

@@ -6,6 +6,7 @@
 #include "platform/event_wait.h"
 #include "platform/http_client.h"
 #include "platform/paths.h"
+#include "platform/window_identity.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -43,6 +44,7 @@ void SandboxedTest::TearDown() {
   zul::SetHttpClientFactory({});
   zul::SetFixedAdapters(std::nullopt);
   zul::SetWaitSleep({});
+  zul::SetWindowSendLimit(zul::kDefaultWindowSendLimit);
   dir_.reset();
 }
 
