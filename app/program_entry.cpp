@@ -8,6 +8,7 @@
 #include "foundation/constants.h"
 #include "foundation/globals.h"
 #include "platform/clock.h"
+#include "platform/daemon.h"
 #include "platform/window_identity.h"
 #include "service/zul_service.h"
 

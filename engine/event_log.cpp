@@ -4,36 +4,18 @@
 #include "engine/log_line.h"
 #include "engine/main_window.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/paths.h"
-
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/process_identity.h"
 
 #include <algorithm>
 
 namespace zul {
 namespace {
 
-// The account name the process runs as, at most 255 bytes; the numeric id when it has no name.
+// The account name the process runs as, at most 255 bytes.
 std::string AccountName() {
-  const passwd* entry = getpwuid(geteuid());
-  std::string name = entry && entry->pw_name ? entry->pw_name : std::to_string(geteuid());
-  return name.substr(0, 255);
-}
-
-void CreateWhenMissing(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd >= 0) close(fd);
-}
-
-// One write(2) per line: lines of several processes meet in one file opened for appending, and
-// a single write at the end of the file is never interleaved with another.
-void WriteWhole(int fd, const std::string& data) {
-  if (fd < 0 || data.empty()) return;
-  ssize_t written = write(fd, data.data(), data.size());
-  (void)written;  // the log is best effort
+  return EffectiveUserName().substr(0, 255);
 }
 
 }  // namespace
@@ -47,15 +29,17 @@ std::string FormatLogLine(const QDateTime& when, const std::string& text) {
 
 void TZulGlobals::OpenLog() {
   const std::string home = ProgramHome();
-  CreateWhenMissing(home + texts::kServiceLogName);
+  // Service.log is made when missing, whichever log this process writes.
+  TAppendFile::Open(home + texts::kServiceLogName);
   log_path_ = home + (mode_ == Mode::Service
                           ? std::string(texts::kServiceLogName)
                           : texts::kDesktopLogPrefix + AccountName() + texts::kDesktopLogSuffix);
-  log_fd_ = open(log_path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  log_file_ = TAppendFile::Open(log_path_);
 }
 
+// The log is best effort: a line that cannot be written is lost without a word.
 void TZulGlobals::WriteLogLine(const std::string& line) {
-  WriteWhole(log_fd_, line);
+  log_file_.Append(line);
 }
 
 void TZulGlobals::LogEvent(const std::string& text) {
@@ -63,22 +47,20 @@ void TZulGlobals::LogEvent(const std::string& text) {
   const std::string line = FormatLogLine(Now(), text);
   WriteLogLine(line);
   // The service's journal gets the same lines, with a plain line end.
-  if (mode_ == Mode::Service) WriteWhole(STDERR_FILENO, line.substr(0, line.size() - 2) + "\n");
+  if (mode_ == Mode::Service) WriteStandardError(line.substr(0, line.size() - 2) + "\n");
 }
 
 void TZulGlobals::TrimLog() {
-  if (log_fd_ < 0) return;
-  const off_t limit = static_cast<off_t>(std::max<int32_t>(0, LogSizeLimit())) * 1024;
-  struct stat info {};
-  if (fstat(log_fd_, &info) != 0 || info.st_size < limit) return;
+  if (!log_file_.IsOpen()) return;
+  const int64_t limit = static_cast<int64_t>(std::max<int32_t>(0, LogSizeLimit())) * 1024;
+  const int64_t size = log_file_.Size();
+  if (size < 0 || size < limit) return;
 
-  std::string tail(static_cast<size_t>(limit), '\0');
-  ssize_t got = limit > 0 ? pread(log_fd_, tail.data(), tail.size(), info.st_size - limit) : 0;
-  if (got < 0) return;
-  tail.resize(static_cast<size_t>(got));
-  if (ftruncate(log_fd_, 0) != 0) return;
+  std::string tail;
+  if (!log_file_.ReadAt(size - limit, static_cast<size_t>(limit), tail)) return;
+  if (!log_file_.Truncate()) return;
   // Opened for appending: the write lands at the start of the emptied file.
-  WriteWhole(log_fd_, tail);
+  log_file_.Append(tail);
 }
 
 }  // namespace zul

@@ -2,6 +2,7 @@
 
 #include "engine/schedule_list.h"
 #include "engine/update_item.h"
+#include "platform/files.h"
 #include "platform/http_client.h"
 #include "platform/timer.h"
 
@@ -116,7 +117,7 @@ class TZulGlobals {
   void WriteLogLine(const std::string& line);
 
   Mode mode_;
-  int log_fd_ = -1;
+  TAppendFile log_file_;
   std::string log_path_;
   bool has_adapter_table_ = false;
   std::vector<std::string> address_cache_;

@@ -6,8 +6,6 @@
 #include "platform/adapters.h"
 #include "platform/clock.h"
 
-#include <unistd.h>
-
 namespace zul {
 
 TZulGlobals* ZulGlobals = nullptr;
@@ -45,8 +43,7 @@ TZulGlobals::~TZulGlobals() {
   if (UpdateClient) UpdateClient->Abort();
   UpdateClient.reset();
   LogEvent(texts::kLoggingEnding);
-  if (log_fd_ >= 0) close(log_fd_);
-  log_fd_ = -1;
+  log_file_.Close();
 }
 
 // --- retry delay, shared by every kind of request to the update server

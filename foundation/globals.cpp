@@ -3,9 +3,8 @@
 #include "foundation/constants.h"
 #include "foundation/encodings.h"
 #include "foundation/reply_codes.h"
+#include "platform/process_identity.h"
 #include "platform/secrets.h"
-
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -14,7 +13,7 @@ namespace zul {
 TGlobals* Globals = nullptr;
 
 bool IsAdministrator() {
-  return geteuid() == 0;
+  return RunsAsRoot();
 }
 
 std::unique_ptr<TGlobals> TGlobals::Create(std::string& error) {

@@ -1,13 +1,12 @@
 #include "foundation/globals.h"
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/service_manager.h"
 #include "platform/shell.h"
 
 #include <QProcess>
 #include <QString>
-
-#include <unistd.h>
 
 namespace zul {
 namespace {
@@ -98,8 +97,8 @@ void TGlobals::SetAutoStart(bool on) {
   if (link.empty()) return;
   if (on) {
     CreateShortcut(ExecutablePath(), link, 0, "", "", kLinkDescription);
-  } else if (access(link.c_str(), F_OK) == 0) {
-    unlink(link.c_str());
+  } else if (FileExists(link)) {
+    RemoveFile(link);
   }
 }
 

@@ -1,8 +1,7 @@
 #include "foundation/registry.h"
 
+#include "platform/files.h"
 #include "platform/paths.h"
-
-#include <unistd.h>
 
 namespace zul {
 namespace {
@@ -40,8 +39,7 @@ std::string TRegistry::RootDir() const {
 bool TRegistry::OpenKey(const std::string& path, bool canCreate) {
   // Opening a key without creating it must not create a whole store either: the service, as
   // root, looks at the user root's dial-up value, and root may have no user store at all.
-  if (!canCreate && stores_.count(root_) == 0 &&
-      access((RootDirOf(root_) + kStoreFile).c_str(), F_OK) != 0)
+  if (!canCreate && stores_.count(root_) == 0 && !FileExists(RootDirOf(root_) + kStoreFile))
     return false;
   SettingsStore* store = Store();
   if (!store) return false;

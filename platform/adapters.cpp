@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <utility>
 
 namespace zul {
 namespace {
@@ -41,9 +42,22 @@ std::map<std::string, std::vector<std::string>> IPv4ByInterface() {
   return byName;
 }
 
+std::optional<TFixedAdapters>& Fixed() {
+  static std::optional<TFixedAdapters> fixed;
+  return fixed;
+}
+
 }  // namespace
 
+void SetFixedAdapters(std::optional<TFixedAdapters> fixed) {
+  Fixed() = std::move(fixed);
+}
+
 bool ReadAdapterTable(std::vector<AdapterAddress>& entries) {
+  if (Fixed()) {
+    entries = Fixed()->Table;
+    return !entries.empty();
+  }
   entries.clear();
   struct if_nameindex* interfaces = if_nameindex();
   if (!interfaces) return false;
@@ -67,6 +81,7 @@ bool ReadAdapterTable(std::vector<AdapterAddress>& entries) {
 }
 
 std::vector<std::string> HostNameAddresses() {
+  if (Fixed()) return Fixed()->HostNameAddresses;
   std::vector<std::string> result;
   char host[HOST_NAME_MAX + 1] = {};
   if (gethostname(host, sizeof host - 1) != 0) return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,14 @@ bool ReadAdapterTable(std::vector<AdapterAddress>& entries);
 // The IPv4 addresses that the computer's own host name resolves to, without duplicates; the
 // fallback when the adapter table cannot be used.
 std::vector<std::string> HostNameAddresses();
+
+// What the two functions above answer in place of the computer's interfaces and host name, so
+// that tests depend on neither. An empty Table reads as one that cannot be read.
+struct TFixedAdapters {
+  std::vector<AdapterAddress> Table;
+  std::vector<std::string> HostNameAddresses;
+};
+// Installs fixed answers; std::nullopt puts back the computer's own.
+void SetFixedAdapters(std::optional<TFixedAdapters> fixed);
 
 }  // namespace zul

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace zul {
 
 // The nested waits of the program: the caller sleeps a moment and lets the event loop run
@@ -14,5 +16,9 @@ void ProcessEventsThenSleep();
 
 // Handle every pending event once, without sleeping.
 void ProcessPendingEvents();
+
+// Replaces the 100 ms sleep of a wait step, for tests that must not wait real time; an empty
+// function puts back the real sleep. The order of sleep and events stays as above.
+void SetWaitSleep(std::function<void()> sleep);
 
 }  // namespace zul

@@ -1,14 +1,14 @@
 #include "platform/secrets.h"
 
+#include "platform/files.h"
 #include "platform/paths.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 namespace zul {
@@ -29,64 +29,35 @@ struct KeyHolder {
   ~KeyHolder() { sodium_memzero(key.data(), key.size()); }
 };
 
-bool ReadAll(int fd, unsigned char* buffer, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = read(fd, buffer + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const unsigned char* buffer, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, buffer + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // A key file is used only when it is a regular file of exactly the key's size that nobody but
 // its owner can read or write.
 bool LoadKey(const std::string& path, Key& key) {
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0177) == 0 &&
-            info.st_size == static_cast<off_t>(key.size()) && ReadAll(fd, key.data(), key.size());
-  close(fd);
+  std::string content;
+  unsigned mode = 0;
+  const bool ok = ReadFile(path, content, key.size(), &mode) && (mode & 0177) == 0 &&
+                  content.size() == key.size();
+  if (ok) std::copy(content.begin(), content.end(), key.begin());
+  sodium_memzero(content.data(), content.size());
   return ok;
 }
 
-// The new key is written in full to a private temporary file and then linked to its name, which
-// fails when the name exists: of two processes that race, both end up using the one key that
-// won, and nobody ever reads a half-written key file.
+// The new key is complete on disk before its name appears, and the name is never replaced: of
+// two processes that race, both end up using the one key that won.
 bool CreateKey(const std::string& dir, const std::string& path) {
   if (!MakeDirectories(dir, 0700)) return false;
-  std::string temp = dir + "/.secret.key.XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
   KeyHolder fresh;
   randombytes_buf(fresh.key.data(), fresh.key.size());
-  bool written =
-      fchmod(fd, 0600) == 0 && WriteAll(fd, fresh.key.data(), fresh.key.size()) && fsync(fd) == 0;
-  close(fd);
-  bool linked = written && (link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST);
-  unlink(temp.c_str());
-  return linked;
+  const std::string_view bytes(reinterpret_cast<const char*>(fresh.key.data()), fresh.key.size());
+  return CreateNewFile(path, bytes, 0600) || errno == EEXIST;
 }
 
+// A key file that exists but cannot be used is never replaced: the blobs sealed with it would
+// be lost. Creating over it fails, and so does the load after.
 bool KeyFor(const std::string& keyDir, bool create, Key& key) {
   if (!SodiumReady()) return false;
   const std::string path = keyDir + kKeyFile;
   if (LoadKey(path, key)) return true;
-  if (!create || access(path.c_str(), F_OK) == 0 || errno != ENOENT) return false;
-  return CreateKey(keyDir, path) && LoadKey(path, key);
+  return create && CreateKey(keyDir, path) && LoadKey(path, key);
 }
 
 }  // namespace

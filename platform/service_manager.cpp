@@ -1,12 +1,10 @@
 #include "platform/service_manager.h"
 
+#include "platform/files.h"
 #include "platform/paths.h"
 
 #include <QProcess>
 #include <QStringList>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -61,17 +59,6 @@ std::string UnitText(const std::string& name, const std::vector<std::string>& co
          "WantedBy=multi-user.target\n";
 }
 
-// Creates the file only when it does not exist yet, so an existing unit is never touched.
-bool WriteNewFile(const std::string& path, const std::string& text) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  const bool closed = close(fd) == 0;
-  if (written && closed) return true;
-  unlink(path.c_str());
-  return false;
-}
-
 }  // namespace
 
 std::string UnitFilePath(const std::string& name) {
@@ -79,17 +66,18 @@ std::string UnitFilePath(const std::string& name) {
 }
 
 bool IsUnitInstalled(const std::string& name) {
-  return access(UnitFilePath(name).c_str(), F_OK) == 0;
+  return FileExists(UnitFilePath(name));
 }
 
 bool InstallUnit(const std::string& name, const std::vector<std::string>& command) {
   if (command.empty()) return false;
   const std::string path = UnitFilePath(name);
-  if (!MakeDirectories(SystemdUnitDir()) || !WriteNewFile(path, UnitText(name, command)))
+  // Created only when missing, so an existing unit is never touched.
+  if (!MakeDirectories(SystemdUnitDir()) || !CreateNewFile(path, UnitText(name, command)))
     return false;
   Systemctl({QStringLiteral("daemon-reload")});
   if (Systemctl({QStringLiteral("enable"), UnitName(name)}).Ok) return true;
-  unlink(path.c_str());
+  RemoveFile(path);
   Systemctl({QStringLiteral("daemon-reload")});
   return false;
 }
@@ -97,7 +85,7 @@ bool InstallUnit(const std::string& name, const std::vector<std::string>& comman
 bool RemoveUnit(const std::string& name) {
   if (!IsUnitInstalled(name)) return false;
   Systemctl({QStringLiteral("disable"), UnitName(name)});
-  const bool removed = unlink(UnitFilePath(name).c_str()) == 0;
+  const bool removed = RemoveFile(UnitFilePath(name));
   Systemctl({QStringLiteral("daemon-reload")});
   return removed;
 }

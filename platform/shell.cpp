@@ -1,9 +1,9 @@
 #include "platform/shell.h"
 
+#include "platform/files.h"
 #include "platform/paths.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -95,20 +95,8 @@ std::string DesktopExecQuote(const std::string& word) {
 int WriteDesktopEntry(const std::string& path, const TDesktopEntry& entry) {
   const std::string folder = FolderOf(path);
   if (!folder.empty() && !MakeDirectories(folder)) return -errno;
-  // Written beside the target and renamed over it, so a reader never sees half an entry.
-  const std::string temporary = path + ".tmp-" + std::to_string(getpid());
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return -errno;
-  const std::string text = EntryText(entry);
-  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  int error = written ? 0 : (errno ? errno : EIO);
-  if (close(fd) != 0 && !error) error = errno;
-  if (!error && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error) {
-    unlink(temporary.c_str());
-    return -error;
-  }
-  return 0;
+  // Replaced as a whole, so a reader never sees half an entry.
+  return ReplaceFile(path, EntryText(entry)) ? 0 : -errno;
 }
 
 void DeleteFilesThenFolder(const std::string& path) {

@@ -1,6 +1,8 @@
 #include "platform/window_identity.h"
 
+#include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/process_identity.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -8,13 +10,14 @@
 #include <QVariant>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -26,9 +29,10 @@ namespace {
 // ends run on the same machine. Answer: the handler's result (8 bytes).
 constexpr size_t kRequestSize = 4 + 8 + 8;
 constexpr size_t kReplySize = 8;
-// Long enough for a busy window to answer, short enough that a hung one cannot stall the
-// sender (the service's stop notice, the second instance) for long.
-constexpr int kSendTimeoutMs = 3000;
+std::atomic<int64_t>& SendLimitMs() {
+  static std::atomic<int64_t> limit{kDefaultWindowSendLimit.count()};
+  return limit;
+}
 
 std::string PercentEncode(const std::string& text) {
   static const char* hex = "0123456789ABCDEF";
@@ -73,8 +77,8 @@ std::vector<std::pair<std::string, uid_t>> UserRuntimeDirs() {
 }
 
 std::vector<std::pair<std::string, uid_t>> SearchDirs(WindowSearch where) {
-  std::vector<std::pair<std::string, uid_t>> dirs{{RuntimeDir(), geteuid()}};
-  if (where == WindowSearch::AllDesktops && geteuid() == 0 && !RuntimeDirOverridden()) {
+  std::vector<std::pair<std::string, uid_t>> dirs{{RuntimeDir(), EffectiveUserId()}};
+  if (where == WindowSearch::AllDesktops && RunsAsRoot() && !RuntimeDirOverridden()) {
     for (auto& dir : UserRuntimeDirs()) {
       if (dir.first != dirs.front().first) dirs.push_back(std::move(dir));
     }
@@ -122,12 +126,14 @@ int ConnectToWindow(const std::string& path) {
 
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  timeval limit{kSendTimeoutMs / 1000, (kSendTimeoutMs % 1000) * 1000};
+  const int64_t limitMs = SendLimitMs();
+  timeval limit{static_cast<time_t>(limitMs / 1000),
+                static_cast<suseconds_t>(limitMs % 1000) * 1000};
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   uid_t peer = 0;
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      !PeerUid(fd, peer) || !PeerAllowed(peer, geteuid())) {
+      !PeerUid(fd, peer) || !PeerAllowed(peer, EffectiveUserId())) {
     close(fd);
     return -1;
   }
@@ -158,7 +164,7 @@ bool EnsurePrivateDir(const std::string& dir, std::string& error) {
     error = "cannot create the runtime folder " + dir + ": " + std::strerror(errno);
     return false;
   }
-  if (!RuntimeDirIsPrivate(dir, geteuid())) {
+  if (!RuntimeDirIsPrivate(dir, EffectiveUserId())) {
     error = "the runtime folder " + dir + " belongs to another user or is open to others";
     return false;
   }
@@ -206,6 +212,15 @@ bool SendZulMessage(const std::string& windowClass, const std::string& caption, 
   return any;
 }
 
+std::chrono::milliseconds WindowSendLimit() {
+  return std::chrono::milliseconds(SendLimitMs().load());
+}
+
+void SetWindowSendLimit(std::chrono::milliseconds limit) {
+  // Zero would mean no limit at all to the socket time-outs.
+  SendLimitMs() = std::max<int64_t>(1, limit.count());
+}
+
 bool PeerAllowed(uid_t peer, uid_t self) {
   return peer == self || peer == 0 || self == 0;
 }
@@ -247,7 +262,7 @@ bool TWindowListener::Listen(std::string& error) {
   }
   // Nothing answered, so a socket file left here is stale (its owner ended without cleaning up).
   struct stat info {};
-  if (lstat(path_.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) unlink(path_.c_str());
+  if (lstat(path_.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) RemoveFile(path_);
 
   server_ = std::make_unique<QLocalServer>();
   server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -264,7 +279,7 @@ void TWindowListener::Accept() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
     uid_t peer = 0;
     if (!PeerUid(static_cast<int>(socket->socketDescriptor()), peer) ||
-        !ListenerAccepts(peer, geteuid())) {
+        !ListenerAccepts(peer, EffectiveUserId())) {
       socket->abort();
       socket->deleteLater();
       continue;

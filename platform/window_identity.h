@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,13 @@ std::string WindowSocketName(const std::string& windowClass, const std::string& 
 // The socket paths a search looks at, in order; a path need not exist.
 std::vector<std::string> WindowSocketPaths(const std::string& windowClass,
                                            const std::string& caption, WindowSearch where);
+
+// How long a find waits for the connect, and a send for each step of its exchange: long enough
+// for a busy window to answer, short enough that a hung one cannot stall the sender (the
+// service's stop notice, the second instance) for long. Settable from any thread.
+inline constexpr std::chrono::milliseconds kDefaultWindowSendLimit{3000};
+std::chrono::milliseconds WindowSendLimit();
+void SetWindowSendLimit(std::chrono::milliseconds limit);
 
 // A window of this class and caption answers.
 bool FindZulWindow(const std::string& windowClass, const std::string& caption,

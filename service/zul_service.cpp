@@ -3,9 +3,8 @@
 #include "engine/address_detection.h"
 #include "engine/zul_globals.h"
 #include "foundation/constants.h"
+#include "platform/daemon.h"
 #include "platform/window_identity.h"
-
-#include <systemd/sd-daemon.h>
 
 namespace zul {
 namespace {
@@ -31,7 +30,7 @@ TToviraZulService::~TToviraZulService() {
 
 void TToviraZulService::ServiceStart() {
   NotifyDesktop(kNoticeFromService, kNoticeStarted);
-  sd_notify(0, "READY=1");
+  NotifyReady();
   CheckRemoteAddress();
 }
 

@@ -64,12 +64,8 @@ class TToviraZulService : public QObject {
 
 // The service mode of the program: creates the service object, takes SIGTERM and SIGINT on a
 // thread of its own as the stop event, and runs the event loop until the service stops.
-// Returns the exit status.
+// Returns the exit status. It blocks the stop signals itself; the program entry blocks them
+// earlier still, before any thread exists (BlockStopSignals).
 int RunServiceApplication(int& argc, char** argv);
-
-// Blocks SIGTERM and SIGINT in the calling thread, so that every thread started later inherits
-// the block and only the stop thread takes them. The program entry calls it first in service
-// mode; RunServiceApplication calls it too.
-void BlockStopSignals();
 
 }  // namespace zul

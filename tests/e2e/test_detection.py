@@ -184,13 +184,6 @@ def own_addresses():
     return result
 
 
-def test_loopback_adapter_is_refused_without_sending(sandbox, refserver, zulreg, service):
-    zulreg("set", "ConAdapter", "dword", str(own_addresses().index("127.0.0.1")), check=True)
-    service()
-    wait_for_line(sandbox.service_log, FAILED.format(60))
-    assert wait_for(lambda: address_requests(refserver), timeout=1) is None
-
-
 def test_requests_leave_from_the_chosen_adapter(sandbox, refserver, zulreg, service):
     addresses = own_addresses()
     usable = [a for a in addresses if a not in ("0.0.0.0", "127.0.0.1")]

@@ -2,6 +2,8 @@
 
 #include "engine/zul_globals.h"
 #include "foundation/globals.h"
+#include "platform/adapters.h"
+#include "platform/event_wait.h"
 #include "platform/paths.h"
 
 #include <QTemporaryDir>
@@ -14,8 +16,9 @@
 namespace zul::test {
 
 // The GUI tests' sandbox: every path of the program in a temporary folder, the settings object
-// on the machine root with the update server on 127.0.0.1, and the desktop engine. Create one
-// per test function (in init()) and destroy it in cleanup().
+// on the machine root with the update server on 127.0.0.1, and the desktop engine. Nothing
+// waits on the host: the adapter table is a fixed one and the wait steps do not sleep. Create
+// one per test function (in init()) and destroy it in cleanup().
 class GuiSandbox {
  public:
   GuiSandbox() {
@@ -33,6 +36,8 @@ class GuiSandbox {
       setenv(name, path.c_str(), 1);
     }
     setenv("ZUL_SYSTEMCTL", (root + "/systemctl-not-configured").c_str(), 1);
+    SetFixedAdapters(TFixedAdapters{{{"127.0.0.1", "lo"}, {"192.0.2.10", "eth0"}}, {}});
+    SetWaitSleep([] {});
     std::string error;
     globals_ = TGlobals::Create(RootKey::HKEY_LOCAL_MACHINE, error);
     Globals = globals_.get();
@@ -46,6 +51,8 @@ class GuiSandbox {
     ZulGlobals = nullptr;
     globals_.reset();
     Globals = nullptr;
+    SetWaitSleep({});
+    SetFixedAdapters(std::nullopt);
   }
 
   std::string LogText() const {

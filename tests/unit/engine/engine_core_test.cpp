@@ -3,6 +3,7 @@
 #include "engine/zul_globals.h"
 #include "foundation/constants.h"
 #include "foundation/globals.h"
+#include "platform/adapters.h"
 #include "platform/clock.h"
 #include "tests/unit/support/fake_main_window.h"
 #include "tests/unit/support/sandbox.h"
@@ -245,19 +246,29 @@ TEST_F(EngineSettingsTest, RetirementMarkerIsAnyValueUnderItsName) {
 
 using LocalAddressesTest = GlobalsTest;
 
-TEST_F(LocalAddressesTest, DescriptionsFollowTheAddressesInTheSameOrder) {
+TEST_F(LocalAddressesTest, TheTableGivesAddressesAndDescriptionsInTheSameOrder) {
   Engine(true);
-  const std::vector<std::string> plain = ZulGlobals->LocalAddresses(false);
-  const std::vector<std::string> described = ZulGlobals->LocalAddresses(true);
-  ASSERT_EQ(plain.size(), described.size());
-  ASSERT_FALSE(plain.empty());
-  for (size_t i = 0; i < plain.size(); ++i) {
-    EXPECT_EQ(described[i].rfind(plain[i] + " | ", 0), 0u) << described[i];
-  }
-  if (ZulGlobals->HasAdapterTable()) {
-    EXPECT_TRUE(ZulGlobals->IsLocalAddress("127.0.0.1"));
-  }
+  EXPECT_TRUE(ZulGlobals->HasAdapterTable());
+  EXPECT_EQ(ZulGlobals->LocalAddresses(false),
+            (std::vector<std::string>{"127.0.0.1", "192.0.2.10", "192.0.2.11", "0.0.0.0"}));
+  EXPECT_EQ(ZulGlobals->LocalAddresses(true),
+            (std::vector<std::string>{"127.0.0.1 | lo", "192.0.2.10 | eth0", "192.0.2.11 | eth0",
+                                      "0.0.0.0 | wlan0"}));
+  EXPECT_TRUE(ZulGlobals->IsLocalAddress("192.0.2.11"));
   EXPECT_FALSE(ZulGlobals->IsLocalAddress("203.0.113.7"));
+  EXPECT_EQ(ZulGlobals->LocalAddressAt(1), "192.0.2.10");
+  EXPECT_EQ(ZulGlobals->LocalAddressAt(4), "");
+}
+
+TEST_F(LocalAddressesTest, WithoutATableTheHostNameAddressesAreUnidentified) {
+  SetFixedAdapters(TFixedAdapters{{}, {"192.0.2.20", "198.51.100.4"}});
+  Engine(true);
+  EXPECT_FALSE(ZulGlobals->HasAdapterTable());
+  EXPECT_EQ(ZulGlobals->LocalAddresses(false),
+            (std::vector<std::string>{"192.0.2.20", "198.51.100.4"}));
+  EXPECT_EQ(ZulGlobals->LocalAddresses(true),
+            (std::vector<std::string>{"192.0.2.20 | Unidentified", "198.51.100.4 | Unidentified"}));
+  EXPECT_TRUE(ZulGlobals->IsLocalAddress("198.51.100.4"));
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST_F(PrepareRequestTest, ScheduleRefusalEndsBeforeAnythingIsSetUp) {
 
 TEST_F(PrepareRequestTest, UnusableAdapterIsRefusedAtOnceAndAnOwnAddressIsBound) {
   const auto addresses = ZulGlobals->LocalAddresses(false);
-  ASSERT_NE(IndexOf("127.0.0.1"), -1) << "the loopback interface is always there";
+  ASSERT_EQ(addresses.size(), SandboxAdapters().Table.size());
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     errors.clear();
     client.sent.clear();
@@ -138,6 +138,7 @@ TEST_F(PrepareRequestTest, UnusableAdapterIsRefusedAtOnceAndAnOwnAddressIsBound)
     } else {
       ASSERT_EQ(client.sent.size(), 1u) << addresses[i];
       EXPECT_EQ(client.sent[0].LocalAddr, addresses[i]);
+      client.Abort();
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <tuple>
@@ -104,13 +105,19 @@ TEST_F(WindowIdentityTest, SecondListenerIsRefusedWhileTheFirstAnswers) {
   EXPECT_EQ(result, 1);
 }
 
-TEST_F(WindowIdentityTest, HungWindowDoesNotHangTheSender) {
+TEST_F(WindowIdentityTest, HungWindowDoesNotHangTheSenderPastTheLimit) {
+  EXPECT_EQ(WindowSendLimit(), kDefaultWindowSendLimit);
   ASSERT_TRUE(MakeDirectories(RuntimeDir(), 0700));
   int fd = BindSocket(RuntimeDir() + "/" + WindowSocketName(kClass, kCaption), true);
-  QElapsedTimer clock;
-  clock.start();
-  EXPECT_FALSE(SendZulMessage(kClass, kCaption, 12190, 0, 0));
-  EXPECT_LT(clock.elapsed(), 10000);
+  // A limit of zero must not turn into no limit at all.
+  for (const auto limit : {std::chrono::milliseconds(50), std::chrono::milliseconds(0)}) {
+    SetWindowSendLimit(limit);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(SendZulMessage(kClass, kCaption, 12190, 0, 0));
+    EXPECT_GE(clock.elapsed(), limit.count());
+    EXPECT_LT(clock.elapsed(), kDefaultWindowSendLimit.count()) << limit.count();
+  }
   close(fd);
 }
 

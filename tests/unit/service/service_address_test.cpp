@@ -63,6 +63,18 @@ TEST_F(ServiceAddressTest, NewAddressTurnsOnTheUpdateTimerAndTheSameOneDoesNot) 
   EXPECT_TRUE(s.Detector()->ExternalIPWatcher->Enabled());
 }
 
+TEST_F(ServiceAddressTest, LoopbackAdapterIsRefusedWithoutSendingAndRetriedLater) {
+  ASSERT_EQ(SandboxAdapters().Table[0].Address, "127.0.0.1");
+  ZulGlobals->SetConAdapter(0);
+  TToviraZulService& s = Service();
+  s.CheckRemoteAddress();
+  EXPECT_TRUE(Grabber().sent.empty());
+  EXPECT_NE(LogText().find(
+                "] 連線至伺服器並檢查 IP 位址時發生錯誤.  將會重試於              60 秒.     \r\n"),
+            std::string::npos);
+  EXPECT_TRUE(s.Detector()->RetryGrabberTimer->Enabled());
+}
+
 TEST_F(ServiceAddressTest, KeepAliveAsksTheSettingAtEveryTick) {
   TToviraZulService& s = Service();
   auto& client = static_cast<FakeHttpClient&>(*s.StayOnlineClient);

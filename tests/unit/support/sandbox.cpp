@@ -3,8 +3,10 @@
 #include "engine/zul_globals.h"
 #include "foundation/globals.h"
 #include "platform/clock.h"
+#include "platform/event_wait.h"
 #include "platform/http_client.h"
 #include "platform/paths.h"
+#include "platform/window_identity.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -12,7 +14,15 @@
 
 namespace zul::test {
 
+TFixedAdapters SandboxAdapters() {
+  return {
+      {{"127.0.0.1", "lo"}, {"192.0.2.10", "eth0"}, {"192.0.2.11", "eth0"}, {"0.0.0.0", "wlan0"}},
+      {"192.0.2.20"}};
+}
+
 void SandboxedTest::SetUp() {
+  zul::SetFixedAdapters(SandboxAdapters());
+  zul::SetWaitSleep([] {});
   dir_ = std::make_unique<QTemporaryDir>();
   ASSERT_TRUE(dir_->isValid());
   const std::string root = Dir();
@@ -32,6 +42,9 @@ void SandboxedTest::SetUp() {
 void SandboxedTest::TearDown() {
   zul::SetClock({});
   zul::SetHttpClientFactory({});
+  zul::SetFixedAdapters(std::nullopt);
+  zul::SetWaitSleep({});
+  zul::SetWindowSendLimit(zul::kDefaultWindowSendLimit);
   dir_.reset();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/adapters.h"
+
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
@@ -13,8 +15,13 @@ class TZulGlobals;
 
 namespace zul::test {
 
+// The computer that every sandboxed test sees in place of its own: the loopback interface, an
+// interface with two addresses and one without an address; the host name resolves to one more.
+TFixedAdapters SandboxAdapters();
+
 // Gives each test its own temporary folder and points every path of the program into it:
-// settings roots, program folder, runtime folder, systemd folder, HOME and XDG folders.
+// settings roots, program folder, runtime folder, systemd folder, HOME and XDG folders. Nothing
+// waits on the host: the adapters are SandboxAdapters() and the wait steps do not sleep.
 class SandboxedTest : public ::testing::Test {
  protected:
   void SetUp() override;
