@@ -94,10 +94,6 @@ void TZul::SetTrayHint(const std::string& hint) {
   setToolTip(QString::fromStdString(hint));
 }
 
-void TZul::ExitApplication() {
-  EndApplication();
-}
-
 void TZul::EndApplication() {
   terminating_ = true;
   QCoreApplication::quit();

@@ -39,17 +39,12 @@ class TZul : public QMainWindow, public TZulMainWindow {
   void DisableEditButtons() override {}
   void StartEnableEditTimer() override {}
   void SetTrayHint(const std::string& hint) override;
-  void SetExternalWatcherInterval(int) override {}
   void ApplySmoothScrolling(bool) override {}
-  bool Terminating() const override { return terminating_; }
   void SetItemStatus(TUpdateItem*, int) override {}
   bool IsItemTicked(TUpdateItem*) const override { return false; }
-  void SetCheckedItemsStatus(int) override {}
-  void SetRetryUpdateTimer(int, bool) override {}
-  void SetRetryUpdateTag(int) override {}
-  void ItemDone(TUpdateItem*) override {}
   void ShowRetirementMessage() override {}
-  void ExitApplication() override;
+
+  bool Terminating() const { return terminating_; }
 
  private:
   void ServiceNotice(intptr_t wParam, intptr_t lParam);

@@ -1,5 +1,6 @@
 #include "engine/zul_globals.h"
 
+#include "engine/address_detection.h"
 #include "engine/main_window.h"
 #include "foundation/constants.h"
 #include "foundation/globals.h"
@@ -53,7 +54,7 @@ int TZulGlobals::ExternalUpdateMs() {
 
 void TZulGlobals::SetExternalUpdate(const std::string& value) {
   Reg().WriteString("ExternalUpdate", value);
-  if (MainWindow) MainWindow->SetExternalWatcherInterval(ExternalUpdateMs());
+  if (AddressDetector) AddressDetector->ExternalIPWatcher->SetInterval(ExternalUpdateMs());
 }
 
 int32_t TZulGlobals::Adapter() {
