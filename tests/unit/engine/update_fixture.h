@@ -10,6 +10,7 @@
 #include "tests/unit/support/fake_http_client.h"
 #include "tests/unit/support/fake_main_window.h"
 #include "tests/unit/support/sandbox.h"
+#include "tests/unit/support/scrambled_query.h"
 
 #include <algorithm>
 #include <functional>
@@ -92,16 +93,7 @@ class UpdateTest : public GlobalsTest {
   }
   FakeHttpClient& Client() { return static_cast<FakeHttpClient&>(*ZulGlobals->UpdateClient); }
 
-  // The query of a scrambled URL, as the server reads it.
-  static std::string Query(const std::string& url) {
-    const std::string marker = "?request=";
-    const auto at = url.find(marker);
-    if (at == std::string::npos) return "(not scrambled) " + url;
-    std::string query =
-        XorWithKey(Base64Decode(url.substr(at + marker.size())), Globals->ScrambleKey());
-    std::reverse(query.begin(), query.end());
-    return query;
-  }
+  static std::string Query(const std::string& url) { return ScrambledQuery(url); }
   std::string SentQuery(std::size_t i) { return Query(Client().sent.at(i).URL); }
 
   // A ticked task that records its start through the launcher.
