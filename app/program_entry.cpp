@@ -3,7 +3,7 @@
 #include "app/app_texts.h"
 #include "desktop/main_window.h"
 #include "desktop/message_box.h"
-#include "engine/main_window.h"
+#include "desktop/zul_controller.h"
 #include "engine/zul_globals.h"
 #include "foundation/constants.h"
 #include "foundation/globals.h"
@@ -28,7 +28,7 @@ std::unique_ptr<QCoreApplication> CreateApplication(ProgramMode mode, int& argc,
   return std::make_unique<QCoreApplication>(argc, argv);
 }
 
-int RunDesktop() {
+int RunDesktop(const std::string& firstArgument) {
   if (FindZulWindow(kMainWindowClass, kMainWindowCaption)) {
     SendZulMessage(kMainWindowClass, kMainWindowCaption, WM_ZUL_UPDATE_NOW, 0, 0);
     ZulGlobals->LogEvent(texts::kAlreadyRunning);
@@ -38,15 +38,15 @@ int RunDesktop() {
   QCoreApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
   int status = 0;
   {
-    TZul window;
+    TZulController controller(firstArgument);
+    TZul window(controller);
     window.show();
     status = QCoreApplication::exec();
-    MainWindow = nullptr;
   }
   return status;
 }
 
-int RunMode(ProgramMode mode, int& argc, char** argv) {
+int RunMode(ProgramMode mode, const std::string& firstArgument, int& argc, char** argv) {
   switch (mode) {
     case ProgramMode::Service:
       ZulGlobals->TrimLog();
@@ -56,7 +56,7 @@ int RunMode(ProgramMode mode, int& argc, char** argv) {
     case ProgramMode::Desktop:
       break;
   }
-  return RunDesktop();
+  return RunDesktop(firstArgument);
 }
 
 }  // namespace
@@ -70,6 +70,8 @@ ProgramMode ModeFromArguments(int argc, char** argv) {
 
 int RunProgram(int argc, char** argv) {
   const ProgramMode mode = ModeFromArguments(argc, argv);
+  // Taken before the application object removes the arguments it knows from argv.
+  const std::string firstArgument = argc > 1 && argv[1] ? argv[1] : "";
   // Before any thread exists, so that only the service's stop thread takes the stop signals.
   if (mode == ProgramMode::Service) BlockStopSignals();
   // The event loop's application object comes first: the engine's timers need it.
@@ -91,7 +93,7 @@ int RunProgram(int argc, char** argv) {
   ZulGlobals = engine.get();
   std::srand(static_cast<unsigned>(Now().toMSecsSinceEpoch()));
 
-  const int status = RunMode(mode, argc, argv);
+  const int status = RunMode(mode, firstArgument, argc, argv);
 
   engine.reset();
   ZulGlobals = nullptr;

@@ -1,8 +1,11 @@
 #include "desktop/main_window.h"
 
 #include "desktop/desktop_texts.h"
+#include "desktop/message_box.h"
+#include "desktop/zul_controller.h"
 #include "engine/zul_globals.h"
 #include "foundation/constants.h"
+#include "foundation/globals.h"
 #include "platform/paths.h"
 #include "platform/window_identity.h"
 
@@ -13,24 +16,20 @@
 
 namespace zul {
 namespace {
-constexpr int kUpdateAllDelayMs = 1;
-// The scheduling flag an update round honours unless the user started it.
-constexpr int kScheduleApplies = 1;
+constexpr int kStartupDelayMs = 1;
+constexpr const char* kRetirementCaption = "Tovira Zul ";
 }  // namespace
 
-TZul::TZul(QWidget* parent) : QMainWindow(parent) {
+TZul::TZul(TZulController& controller, QWidget* parent)
+    : QMainWindow(parent), controller_(controller) {
   setObjectName(kMainWindowClass);
   setWindowTitle(QString::fromUtf8(kMainWindowCaption));
   Console = new QPlainTextEdit(this);
   Console->setObjectName("Console");
   Console->setReadOnly(true);
   setCentralWidget(Console);
+  ConnectController();
 
-  UpdateAll = std::make_unique<TTimer>(kUpdateAllDelayMs, false);
-  UpdateAll->Tag = kScheduleApplies;
-  UpdateAll->OnTimer = [this] { UpdateAllTimer(); };
-
-  MainWindow = this;
   listener_ = new TWindowListener(
       kMainWindowClass, kMainWindowCaption,
       [this](uint32_t message, intptr_t wParam, intptr_t lParam) {
@@ -40,10 +39,28 @@ TZul::TZul(QWidget* parent) : QMainWindow(parent) {
   std::string error;
   // Without the identity the program still works; only other processes cannot reach it.
   if (!listener_->Listen(error)) std::fprintf(stderr, "zul: %s\n", error.c_str());
+
+  Startup = std::make_unique<TTimer>(kStartupDelayMs, true);
+  Startup->OnTimer = [this] { StartupTimer(); };
 }
 
-TZul::~TZul() {
-  if (MainWindow == this) MainWindow = nullptr;
+TZul::~TZul() = default;
+
+void TZul::ConnectController() {
+  connect(&controller_, &TZulController::LineLogged, Console, &QPlainTextEdit::appendPlainText);
+  connect(&controller_, &TZulController::TrayHintChanged, this, &QWidget::setToolTip);
+  connect(
+      &controller_, &TZulController::RetirementMessageWanted, this, [this](const QString& text) {
+        MessageBox::Show(this, kRetirementCaption, text.toStdString(), MessageBox::Icon::Warning);
+      });
+  connect(&controller_, &TZulController::ExitWanted, this, [] { QCoreApplication::quit(); });
+}
+
+// Without an account there is nothing to ask the server; the first start asks for one before
+// the address check.
+void TZul::StartupTimer() {
+  Startup->SetEnabled(false);
+  if (!Globals->Username().empty()) controller_.Startup();
 }
 
 bool TZul::IsListening() const {
@@ -59,7 +76,7 @@ intptr_t TZul::HandleMessage(uint32_t message, intptr_t wParam, intptr_t lParam)
       EndApplication();
       return 1;
     case WM_ZUL_UPDATE_NOW:
-      TriggerUpdateAll();
+      controller_.TriggerUpdateAll();
       return 1;
     default:
       return 0;
@@ -76,30 +93,8 @@ void TZul::ServiceNotice(intptr_t wParam, intptr_t lParam) {
   }
 }
 
-void TZul::TriggerUpdateAll() {
-  UpdateAll->SetEnabled(true);
-}
-
-void TZul::UpdateAllTimer() {
-  UpdateAll->SetEnabled(false);
-  // The host list is not part of this window yet, so there are no ticked rows to send.
-  UpdateAll->Tag = kScheduleApplies;
-}
-
-void TZul::ConsoleAdd(const std::string& text) {
-  Console->appendPlainText(QString::fromStdString(text));
-}
-
-void TZul::SetTrayHint(const std::string& hint) {
-  setToolTip(QString::fromStdString(hint));
-}
-
-void TZul::ExitApplication() {
-  EndApplication();
-}
-
 void TZul::EndApplication() {
-  terminating_ = true;
+  controller_.Terminate();
   QCoreApplication::quit();
 }
 

@@ -1,5 +1,6 @@
 #include "engine/zul_globals.h"
 
+#include "engine/address_detection.h"
 #include "engine/main_window.h"
 #include "foundation/globals.h"
 
@@ -48,7 +49,7 @@ int TZulGlobals::ExternalUpdateMs() {
 
 void TZulGlobals::SetExternalUpdate(const std::string& value) {
   Globals->WriteText(Setting::ExternalUpdate, value);
-  if (MainWindow) MainWindow->SetExternalWatcherInterval(ExternalUpdateMs());
+  if (AddressDetector) AddressDetector->ExternalIPWatcher->SetInterval(ExternalUpdateMs());
 }
 
 int32_t TZulGlobals::Adapter() {

@@ -1,6 +1,5 @@
 #include "engine/zul_globals.h"
 
-#include "engine/main_window.h"
 #include "foundation/globals.h"
 #include "platform/launcher.h"
 
@@ -83,7 +82,7 @@ void TZulGlobals::RunCheckedTasks() {
   };
   std::vector<Task> due;
   TRegistry& registry = Globals->Registry;
-  const bool serviceMode = MainWindow == nullptr;
+  const bool serviceMode = RunMode() == Mode::Service;
   for (int n = 0;; ++n) {
     if (!registry.OpenKey(Globals->SettingsKey + "\\Tasks\\" + std::to_string(n), false)) break;
     if (!registry.ReadBool("Checked")) continue;

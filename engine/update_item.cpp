@@ -2,6 +2,7 @@
 
 #include "engine/main_window.h"
 #include "engine/status_images.h"
+#include "engine/update_driver.h"
 #include "engine/update_request.h"
 #include "engine/update_texts.h"
 #include "engine/zul_globals.h"
@@ -127,13 +128,12 @@ void TUpdateItem::SingleRequestDone(THttpClient* client, THttpRequest, uint16_t 
       ZulGlobals->LogEvent(Name + update_texts::kSingleFailed + WholeSeconds(interval) +
                            update_texts::kSecondsEnd);
     }
-    MainWindow->SetRetryUpdateTimer(interval, true);
+    if (ZulGlobals->UpdateDriver) ZulGlobals->UpdateDriver->ArmUpdateRetry(interval);
   }
   client->RcvdStream.reset();
-  if (MainWindow) {
-    MainWindow->StartEnableEditTimer();
-    MainWindow->ItemDone(this);  // may release the client that is calling us
-  }
+  if (MainWindow) MainWindow->StartEnableEditTimer();
+  // May release the client that is calling us.
+  if (ZulGlobals->UpdateDriver) ZulGlobals->UpdateDriver->ItemDone(this);
 }
 
 }  // namespace zul

@@ -11,9 +11,10 @@
 
 namespace zul {
 
-// One host or group of the account. Rows of the desktop host list own their items, the service
-// owns its own. Lists of items hold QPointers, so an item freed during a nested wait (the host
-// list being rebuilt while an update runs) simply drops out of every list that refers to it.
+// One host or group of the account. Rows of the desktop host list own their items (the
+// desktop finds an item's row through its model), the service owns its own. Lists of items hold
+// QPointers, so an item freed during a nested wait (the host list being rebuilt while an update
+// runs) simply drops out of every list that refers to it.
 class TUpdateItem : public QObject {
   Q_OBJECT
  public:
@@ -24,7 +25,6 @@ class TUpdateItem : public QObject {
   bool IsGroup = false;
   std::string Name;
   std::vector<std::string> Members;
-  void* ListItem = nullptr;  // the desktop row that shows the item; null in the service
   bool Selected = false;
 
   void UpdateSingle();

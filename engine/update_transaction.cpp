@@ -37,12 +37,6 @@ std::vector<std::string> SplitLines(const std::string& body) {
   return lines;
 }
 
-// The desktop program started with "-once" ends after its first answered round.
-bool OnceRequested() {
-  const QStringList arguments = QCoreApplication::arguments();
-  return arguments.size() > 1 && arguments[1].trimmed().toLower() == QLatin1String("-once");
-}
-
 void MarkTicked(const TUpdateList& items, int image) {
   for (const QPointer<TUpdateItem>& item : items)
     if (item && MainWindow->IsItemTicked(item)) MainWindow->SetItemStatus(item, image);
@@ -74,7 +68,7 @@ void TZulGlobals::SendUpdates(TUpdateList list, bool scheduleFlag) {
   TUpdateDriver* driver = UpdateDriver;
   if (!driver) return;
   Pending.assign(1, nullptr);  // one empty entry: the cycle has not failed
-  if (MainWindow) MainWindow->SetRetryUpdateTag(scheduleFlag ? 1 : 0);
+  driver->KeepRetryScheduleFlag(scheduleFlag);
   while (!list.empty()) {
     ProcessPendingEvents();
     if (driver->WaitGivesUp()) return;
@@ -132,7 +126,7 @@ void TZulGlobals::UpdateRequestDone(THttpClient* client, THttpRequest, uint16_t 
     }
     if (LastBatch) {
       RunCheckedTasks();
-      if (MainWindow && OnceRequested()) MainWindow->ExitApplication();
+      if (driver) driver->CycleAnswered();
     }
   }
   if (failed) {
@@ -167,8 +161,6 @@ void TZulGlobals::RetireVersion(THttpClient* carrier) {
   Pending.clear();
   if (UpdateDriver) {
     UpdateDriver->EndApplication();
-  } else if (MainWindow) {
-    MainWindow->ExitApplication();
   } else {
     QCoreApplication::exit(0);
   }

@@ -42,8 +42,8 @@ class TZulGlobals {
   std::unique_ptr<THttpClient> UpdateClient;
   std::unique_ptr<TTimer> TrimTimer;
 
-  // The driver whose address mode UseAddress sets, and the driver of update cycles; each set
-  // by the main window or the service object while it exists.
+  // The detector whose address mode UseAddress sets, and the driver of update cycles; each set
+  // by the desktop controller or the service object while it exists (TDriverRegistration).
   TAddressDetector* AddressDetector = nullptr;
   TUpdateDriver* UpdateDriver = nullptr;
 

@@ -39,7 +39,6 @@ void TToviraZulService::CreateAddressWork() {
   if (!ZulGlobals->IsRetired()) {
     detector_->ExternalIPWatcher->SetInterval(ZulGlobals->ExternalUpdateMs());
   }
-  ZulGlobals->AddressDetector = detector_.get();
 
   StayOnlineClient = CreateHttpClient();
   StayOnlineTimer = std::make_unique<TTimer>();

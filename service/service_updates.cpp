@@ -28,6 +28,10 @@ class TServiceUpdateDriver : public TUpdateDriver {
     service_.UpdateAllTimer->SetInterval(intervalMs);
     service_.UpdateAllTimer->SetEnabled(true);
   }
+  void KeepRetryScheduleFlag(bool) override {}
+  void CycleAnswered() override {}
+  // The service sends no single updates.
+  void ItemDone(TUpdateItem*) override {}
 
   // A cycle's wait sleeps first and then pumps, like the desktop's.
   void WaitStep() override { SleepThenProcessEvents(); }
@@ -48,7 +52,6 @@ void TToviraZulService::CreateUpdateWork() {
   UpdateAllTimer = std::make_unique<TTimer>(kUpdateAllIntervalMs, false);
   UpdateAllTimer->OnTimer = [this] { UpdateAllTimerTimer(); };
   update_driver_ = std::make_unique<TServiceUpdateDriver>(*this);
-  if (ZulGlobals) ZulGlobals->UpdateDriver = update_driver_.get();
 }
 
 void TToviraZulService::UpdateAllTimerTimer() {

@@ -1,6 +1,7 @@
 #include "service/zul_service.h"
 
 #include "engine/address_detection.h"
+#include "engine/driver_registration.h"
 #include "engine/zul_globals.h"
 #include "foundation/constants.h"
 #include "platform/daemon.h"
@@ -17,15 +18,12 @@ constexpr intptr_t kNoticeStopping = 2;
 TToviraZulService::TToviraZulService() {
   CreateAddressWork();
   CreateUpdateWork();
+  registration_ =
+      std::make_unique<TDriverRegistration>(nullptr, detector_.get(), update_driver_.get());
 }
 
 TToviraZulService::~TToviraZulService() {
   ClearItems();
-  // The service is the only driver in its process, so the engine's driver references are its.
-  if (ZulGlobals) {
-    if (ZulGlobals->AddressDetector == detector_.get()) ZulGlobals->AddressDetector = nullptr;
-    ZulGlobals->UpdateDriver = nullptr;
-  }
 }
 
 void TToviraZulService::ServiceStart() {

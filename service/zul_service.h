@@ -15,6 +15,7 @@
 namespace zul {
 
 class TAddressDetector;
+class TDriverRegistration;
 
 // The background service: the engine's address detection, update cycles, tasks and keep-alive
 // without a window. Created and driven on the main thread; ServiceStop is called from the stop
@@ -59,7 +60,9 @@ class TToviraZulService : public QObject {
   void CreateUpdateWork();   // service_updates.cpp
 
   std::unique_ptr<TAddressDetector> detector_;
-  std::unique_ptr<TUpdateDriver> update_driver_;  // ZulGlobals->UpdateDriver while it exists
+  std::unique_ptr<TUpdateDriver> update_driver_;
+  // The engine's references to the two above; last, so that it goes first.
+  std::unique_ptr<TDriverRegistration> registration_;
 };
 
 // The service mode of the program: creates the service object, takes SIGTERM and SIGINT on a

@@ -1,6 +1,8 @@
 #include "desktop/main_window.h"
 
 #include "desktop/message_box.h"
+#include "desktop/zul_controller.h"
+#include "engine/main_window.h"
 #include "engine/zul_globals.h"
 #include "foundation/constants.h"
 #include "platform/paths.h"
@@ -41,31 +43,35 @@ class MainWindowTest : public QObject {
 
   void carriesTheIdentityWhileItExists() {
     {
-      TZul window;
-      QCOMPARE(window.windowTitle(), QString("Tovira Zul v2.1.4"));
-      QCOMPARE(MainWindow, static_cast<TZulMainWindow*>(&window));
-      QVERIFY(window.IsListening());
-      QVERIFY(FindZulWindow(kMainWindowClass, kMainWindowCaption));
+      TZulController controller;
+      QVERIFY(MainWindow);
+      {
+        TZul window(controller);
+        QCOMPARE(window.windowTitle(), QString("Tovira Zul v2.1.4"));
+        QVERIFY(window.IsListening());
+        QVERIFY(FindZulWindow(kMainWindowClass, kMainWindowCaption));
+      }
+      QVERIFY(!FindZulWindow(kMainWindowClass, kMainWindowCaption));
     }
     QCOMPARE(MainWindow, nullptr);
-    QVERIFY(!FindZulWindow(kMainWindowClass, kMainWindowCaption));
   }
 
   void updateNowStartsOneUpdateRound() {
-    TZul window;
+    TZulController controller;
+    TZul window(controller);
     int rounds = 0;
-    auto round = window.UpdateAll->OnTimer;
-    window.UpdateAll->OnTimer = [&] {
+    auto round = controller.UpdateAll->OnTimer;
+    controller.UpdateAll->OnTimer = [&] {
       ++rounds;
       round();
     };
-    QVERIFY(!window.UpdateAll->Enabled());
+    QVERIFY(!controller.UpdateAll->Enabled());
     QCOMPARE(window.HandleMessage(WM_ZUL_UPDATE_NOW, 0, 0), intptr_t{1});
-    QVERIFY(window.UpdateAll->Enabled());
-    QCOMPARE(window.UpdateAll->Interval(), 1);
+    QVERIFY(controller.UpdateAll->Enabled());
+    QCOMPARE(controller.UpdateAll->Interval(), 1);
     QTRY_COMPARE(rounds, 1);
-    QVERIFY(!window.UpdateAll->Enabled());
-    QCOMPARE(window.UpdateAll->Tag, 1);
+    QVERIFY(!controller.UpdateAll->Enabled());
+    QCOMPARE(controller.UpdateAll->Tag, 1);
 
     // The same through the window identity, as a second copy sends it.
     QCOMPARE(SendFromOtherThread(WM_ZUL_UPDATE_NOW, 0, 0), intptr_t{1});
@@ -93,7 +99,8 @@ class MainWindowTest : public QObject {
     QFETCH(QString, expected);
     // The data rows are made before the sandbox of the row exists.
     expected.replace("%HOME%", QString::fromStdString(ProgramHome()));
-    TZul window;
+    TZulController controller;
+    TZul window(controller);
     const std::string before = sandbox_->LogText();
     QCOMPARE(SendFromOtherThread(WM_ZUL_SERVICE_NOTICE, wParam, lParam), intptr_t{1});
     const std::string added = sandbox_->LogText().substr(before.size());
@@ -109,10 +116,11 @@ class MainWindowTest : public QObject {
   }
 
   void closeMessageEndsTheApplication() {
-    TZul window;
-    QVERIFY(!window.Terminating());
+    TZulController controller;
+    TZul window(controller);
+    QVERIFY(!controller.Terminating());
     QCOMPARE(SendFromOtherThread(WM_ZUL_CLOSE, 0, 0), intptr_t{1});
-    QVERIFY(window.Terminating());
+    QVERIFY(controller.Terminating());
   }
 
   void messageBoxTakesAPreparedAnswer() {

@@ -1,6 +1,7 @@
 #include "engine/address_detection.h"
 
 #include "engine/address_texts.h"
+#include "engine/driver_registration.h"
 #include "engine/zul_globals.h"
 #include "foundation/globals.h"
 #include "platform/clock.h"
@@ -101,7 +102,7 @@ TEST_F(AddressDetectionTest, DriversDifferInAgentCacheAndRetryTimerAtStart) {
 
 TEST_F(AddressDetectionTest, FirstAnswerIsAdoptedAndTheSameAnswerAgainStartsNoUpdate) {
   FakeMainWindow window;
-  ScopedMainWindow scoped(&window);
+  TDriverRegistration scoped(&window, nullptr, nullptr);
   Desktop();
   ZulGlobals->NextRetryDelay();
 
@@ -259,6 +260,15 @@ TEST_F(AddressDetectionTest, ServiceRereadsTheIntervalAndHoldsBackItsWatchTicks)
   detector->IPWatcherTimer();
   EXPECT_TRUE(detector->IPWatcher->Enabled());
   EXPECT_FALSE(Grabber().running());
+}
+
+TEST_F(AddressDetectionTest, WritingExternalUpdateSetsTheRegisteredWatcher) {
+  Desktop();
+  ZulGlobals->SetExternalUpdate("900000");
+  EXPECT_EQ(detector->ExternalIPWatcher->Interval(), 900000);
+  ZulGlobals->AddressDetector = nullptr;
+  ZulGlobals->SetExternalUpdate("600000");
+  EXPECT_EQ(detector->ExternalIPWatcher->Interval(), 900000);
 }
 
 TEST_F(AddressDetectionTest, CheckWaitsForTheRunningRequestOrGivesUp) {

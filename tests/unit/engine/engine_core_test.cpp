@@ -1,3 +1,4 @@
+#include "engine/driver_registration.h"
 #include "engine/engine_texts.h"
 #include "engine/log_line.h"
 #include "engine/zul_globals.h"
@@ -79,7 +80,7 @@ TEST_F(EngineLogTest, MessagesReachTheLogViewWhileTheMainWindowExists) {
   Engine(false);
   FakeMainWindow window;
   {
-    ScopedMainWindow scoped(&window);
+    TDriverRegistration scoped(&window, nullptr, nullptr);
     ZulGlobals->LogEvent("<img index=18> shown");
   }
   ZulGlobals->LogEvent("file only");
@@ -223,12 +224,10 @@ TEST_F(EngineSettingsTest, ExternalUpdateThatIsNotDecimalReadsAsMissing) {
   }
 }
 
-TEST_F(EngineSettingsTest, WritesThatReachTheMainWindow) {
+TEST_F(EngineSettingsTest, SmoothScrollingReachesTheMainWindow) {
   Engine(false);
   FakeMainWindow window;
-  ScopedMainWindow scoped(&window);
-  ZulGlobals->SetExternalUpdate("900000");
-  EXPECT_EQ(window.externalWatcherMs, 900000);
+  TDriverRegistration scoped(&window, nullptr, nullptr);
   ZulGlobals->SetAllowSmoothScrolling(true);
   EXPECT_TRUE(window.smoothScrolling);
   ZulGlobals->SetAllowSmoothScrolling(false);

@@ -1,5 +1,6 @@
 #include "engine/keep_alive.h"
 
+#include "engine/driver_registration.h"
 #include "engine/zul_globals.h"
 #include "foundation/globals.h"
 #include "tests/unit/support/fake_http_client.h"
@@ -96,7 +97,7 @@ TEST_F(KeepAliveTest, ScheduleRefusalFreesTheBufferAndSetsNoRetry) {
 
 TEST_F(KeepAliveTest, TheDesktopGetsItsEditButtonsBackAfterAFetch) {
   FakeMainWindow window;
-  ScopedMainWindow scoped(&window);
+  TDriverRegistration scoped(&window, nullptr, nullptr);
   SetUpKeepAlive(client, timer, TKeepAliveGate::TimerFollowsSetting);
   timer.OnTimer();
   ASSERT_EQ(client.sent.size(), 1u);

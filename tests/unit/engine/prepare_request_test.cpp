@@ -1,3 +1,4 @@
+#include "engine/driver_registration.h"
 #include "engine/zul_globals.h"
 #include "foundation/globals.h"
 #include "platform/clock.h"
@@ -68,7 +69,7 @@ class PrepareRequestTest : public GlobalsTest {
 };
 
 TEST_F(PrepareRequestTest, SendsWithProxyBindingAndButtonsLocked) {
-  ScopedMainWindow scoped(&window);
+  TDriverRegistration scoped(&window, nullptr, nullptr);
   Globals->SetProxyAddress("127.0.0.1");
   Globals->SetProxyPort("3128");
   Globals->SetProxyUsername("proxy user");
@@ -91,7 +92,7 @@ TEST_F(PrepareRequestTest, SendsWithProxyBindingAndButtonsLocked) {
 }
 
 TEST_F(PrepareRequestTest, BusyClientIsLeftAlone) {
-  ScopedMainWindow scoped(&window);
+  TDriverRegistration scoped(&window, nullptr, nullptr);
   ZulGlobals->SetUseScheduleList(true);
   ZulGlobals->WriteScheduleList(TScheduleList{});  // every hour refused
   client.GetASync();
@@ -107,7 +108,7 @@ TEST_F(PrepareRequestTest, BusyClientIsLeftAlone) {
 }
 
 TEST_F(PrepareRequestTest, ScheduleRefusalEndsBeforeAnythingIsSetUp) {
-  ScopedMainWindow scoped(&window);
+  TDriverRegistration scoped(&window, nullptr, nullptr);
   ZulGlobals->SetUseScheduleList(true);
   ZulGlobals->WriteScheduleList(TScheduleList{});
   Globals->SetProxyAddress("127.0.0.1");

@@ -43,17 +43,20 @@ TEST_F(UpdateTest, RunCheckedTasksStopsAtTheFirstGapAndHonoursTheServiceFlag) {
   AddTask(2, "/bin/unticked", false, true);
   AddTask(3, "", true, true);  // an empty command starts nothing
   AddTask(5, "/bin/after-the-gap", true, true);
-  {
-    TZulGlobals& engine = Start(false);  // service
+  for (const bool desktop : {false, true}) {
+    engine_.reset();
+    ZulGlobals = nullptr;
+    TZulGlobals& engine = Start(desktop);
     engine.CurrentAddress = "10.0.0.8";
+    launched.clear();
     engine.RunCheckedTasks();
-    EXPECT_EQ(launched, std::vector<std::string>{"open|/bin/first|10.0.0.8"});
+    // The desktop reads no RunAsService.
+    const std::vector<std::string> expected =
+        desktop ? std::vector<std::string>{"open|/bin/first|10.0.0.8", "open|/bin/second|"}
+                : std::vector<std::string>{"open|/bin/first|10.0.0.8"};
+    EXPECT_EQ(launched, expected);
     EXPECT_EQ(Globals->Registry.CurrentPath(), Globals->SettingsKey);
   }
-  launched.clear();
-  MainWindow = &window;  // desktop: RunAsService is not read
-  ZulGlobals->RunCheckedTasks();
-  EXPECT_EQ(launched, (std::vector<std::string>{"open|/bin/first|10.0.0.8", "open|/bin/second|"}));
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "foundation/globals.h"
 #include "platform/launcher.h"
 #include "tests/unit/support/fake_http_client.h"
+#include "tests/unit/support/fake_main_window.h"
 #include "tests/unit/support/sandbox.h"
+#include "tests/unit/support/scrambled_query.h"
 
 #include <algorithm>
 #include <functional>
@@ -19,41 +21,6 @@
 #include <vector>
 
 namespace zul::test {
-
-// The desktop window as the update transaction sees it: records every effect.
-class RecordingMainWindow : public TZulMainWindow {
- public:
-  void ConsoleAdd(const std::string& text) override { lines.push_back(text); }
-  void DisableEditButtons() override {}
-  void StartEnableEditTimer() override { ++editTimerStarts; }
-  void SetTrayHint(const std::string&) override {}
-  void SetExternalWatcherInterval(int) override {}
-  void ApplySmoothScrolling(bool) override {}
-  bool Terminating() const override { return false; }
-  void SetItemStatus(TUpdateItem* item, int image) override { images[item] = image; }
-  bool IsItemTicked(TUpdateItem* item) const override { return !unticked.count(item); }
-  void SetCheckedItemsStatus(int) override {}
-  void SetRetryUpdateTimer(int intervalMs, bool enable) override {
-    retryInterval = intervalMs;
-    retryEnabled = enable;
-  }
-  void SetRetryUpdateTag(int flag) override { retryTag = flag; }
-  void ItemDone(TUpdateItem* item) override { done.push_back(item); }
-  void ShowRetirementMessage() override { ++retirementMessages; }
-  void ExitApplication() override { ++exits; }
-
-  int Image(TUpdateItem* item) const {
-    auto at = images.find(item);
-    return at == images.end() ? -100 : at->second;
-  }
-
-  std::vector<std::string> lines;
-  std::map<TUpdateItem*, int> images;
-  std::set<TUpdateItem*> unticked;
-  std::vector<TUpdateItem*> done;
-  int retryInterval = 0, retryTag = -1, editTimerStarts = 0, retirementMessages = 0, exits = 0;
-  bool retryEnabled = false;
-};
 
 // A driver that owns its items and plays the server inside the nested wait: every wait step
 // hands the request in flight to Answer.
@@ -76,6 +43,9 @@ class ScriptedDriver : public TUpdateDriver {
     return nullptr;
   }
   void ArmUpdateRetry(int intervalMs) override { retries.push_back(intervalMs); }
+  void KeepRetryScheduleFlag(bool scheduleFlag) override { retryTag = scheduleFlag ? 1 : 0; }
+  void CycleAnswered() override { ++cyclesAnswered; }
+  void ItemDone(TUpdateItem* item) override { done.push_back(item); }
   void WaitStep() override {
     ++waitSteps;
     if (Answer) Answer();
@@ -86,7 +56,8 @@ class ScriptedDriver : public TUpdateDriver {
   std::vector<std::unique_ptr<TUpdateItem>> items;
   std::function<void()> Answer;
   std::vector<int> retries;
-  int waitSteps = 0, endings = 0;
+  std::vector<TUpdateItem*> done;
+  int waitSteps = 0, endings = 0, retryTag = -1, cyclesAnswered = 0;
   bool givesUp = false;
 };
 
@@ -122,16 +93,7 @@ class UpdateTest : public GlobalsTest {
   }
   FakeHttpClient& Client() { return static_cast<FakeHttpClient&>(*ZulGlobals->UpdateClient); }
 
-  // The query of a scrambled URL, as the server reads it.
-  static std::string Query(const std::string& url) {
-    const std::string marker = "?request=";
-    const auto at = url.find(marker);
-    if (at == std::string::npos) return "(not scrambled) " + url;
-    std::string query =
-        XorWithKey(Base64Decode(url.substr(at + marker.size())), Globals->ScrambleKey());
-    std::reverse(query.begin(), query.end());
-    return query;
-  }
+  static std::string Query(const std::string& url) { return ScrambledQuery(url); }
   std::string SentQuery(std::size_t i) { return Query(Client().sent.at(i).URL); }
 
   // A ticked task that records its start through the launcher.
@@ -147,7 +109,7 @@ class UpdateTest : public GlobalsTest {
   }
 
   ScriptedDriver driver;
-  RecordingMainWindow window;
+  FakeMainWindow window;
   std::vector<std::string> launched;
 };
 

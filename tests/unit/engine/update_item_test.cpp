@@ -25,7 +25,7 @@ TEST_F(SingleUpdateTest, SendsTheItemAloneOnItsOwnClient) {
   EXPECT_TRUE(ItemClient().sent[0].NoCache);
   EXPECT_EQ(Query(ItemClient().sent[0].URL), std::string(kAccountQuery) + "&g[]=office");
   EXPECT_EQ(window.Image(item), 0);
-  EXPECT_EQ(window.lines, std::vector<std::string>{"Updating group: office"});
+  EXPECT_EQ(window.console, std::vector<std::string>{"Updating group: office"});
   EXPECT_TRUE(Client().sent.empty()) << "the engine's client is not used";
 
   item->UpdateSingle();  // one single update at a time
@@ -33,7 +33,7 @@ TEST_F(SingleUpdateTest, SendsTheItemAloneOnItsOwnClient) {
 
   TUpdateItem* host = driver.Add("nas");
   host->UpdateSingle();
-  EXPECT_EQ(window.lines.back(), "正在更新主機:  nas");
+  EXPECT_EQ(window.console.back(), "正在更新主機:  nas");
 }
 
 struct SingleCase {
@@ -72,16 +72,19 @@ TEST_F(SingleUpdateTest, TheReplyDecidesImageLogAndRetry) {
   };
   for (const SingleCase& c : cases) {
     ZulGlobals->ResetRetryDelay();
-    window = RecordingMainWindow();
+    window = FakeMainWindow();
+    driver.retries.clear();
+    driver.done.clear();
     item->UpdateSingle();
     ItemClient().Complete(c.body, c.error);
     EXPECT_EQ(window.Image(item), c.image) << c.name;
-    EXPECT_EQ(std::vector<std::string>(window.lines.begin() + 1, window.lines.end()), c.lines)
+    EXPECT_EQ(std::vector<std::string>(window.console.begin() + 1, window.console.end()), c.lines)
         << c.name;
-    EXPECT_EQ(window.retryInterval, c.retryInterval) << c.name;
-    EXPECT_EQ(window.retryEnabled, c.retryInterval != 0) << c.name;
-    EXPECT_EQ(window.done, std::vector<TUpdateItem*>{item}) << c.name;
-    EXPECT_EQ(window.editTimerStarts, 1) << c.name;
+    EXPECT_EQ(driver.retries,
+              c.retryInterval ? std::vector<int>{c.retryInterval} : std::vector<int>{})
+        << c.name;
+    EXPECT_EQ(driver.done, std::vector<TUpdateItem*>{item}) << c.name;
+    EXPECT_EQ(window.startEnableEditTimer, 1) << c.name;
     EXPECT_FALSE(item->Client->RcvdStream) << c.name;
     item->ReleaseClient();  // what the window does on WM_ZUL_ITEM_DONE
   }

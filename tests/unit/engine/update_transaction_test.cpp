@@ -68,6 +68,7 @@ TEST_F(UpdateTest, LongNamesSplitIntoFullBatchesAndTheTasksRunOnceAfterTheLast) 
     return flags;
   }());
   EXPECT_EQ(launched.size(), 1u);
+  EXPECT_EQ(driver.cyclesAnswered, 1) << "the driver hears of the end after the last reply only";
 
   // All names once, from the end of the list, each batch as full as the limit allows.
   std::string all;
@@ -143,15 +144,15 @@ TEST_F(UpdateTest, EachReplyCodeShowsItsImageAndText) {
       {"h:123", 4, nullptr},  // two digits are read
   };
   for (const ReplyCase& c : cases) {
-    window.lines.clear();
+    window.console.clear();
     Client().RcvdStream = std::make_unique<std::string>(c.line);
     ZulGlobals->UpdateRequestDone(&Client(), THttpRequest::httpGET, 0);
     EXPECT_EQ(window.Image(item), c.image) << c.line;
-    ASSERT_EQ(window.lines.size(), 1u) << c.line;
+    ASSERT_EQ(window.console.size(), 1u) << c.line;
     if (c.logged) {
-      EXPECT_EQ(window.lines[0], c.logged);
+      EXPECT_EQ(window.console[0], c.logged);
     }
-    EXPECT_EQ(window.lines[0].rfind(c.image < 0 ? "h: " : "<img index=", 0), 0u) << c.line;
+    EXPECT_EQ(window.console[0].rfind(c.image < 0 ? "h: " : "<img index=", 0), 0u) << c.line;
     EXPECT_TRUE(driver.retries.empty()) << c.line;
     EXPECT_FALSE(Client().RcvdStream) << "the receive stream is freed";
   }
@@ -170,10 +171,10 @@ TEST_F(UpdateTest, ALineWithoutCodeStopsTheReadingAndArmsTheRetry) {
   EXPECT_EQ(window.Image(h1), 2);
   EXPECT_EQ(window.Image(h2), 2);
   EXPECT_EQ(window.Image(h3), 2);
-  ASSERT_EQ(window.lines.size(), 3u) << "the line after the failed one is not read";
-  EXPECT_EQ(window.lines[0], "<img index=3> h1: 網域名稱(DNS)更新成功.");
-  EXPECT_EQ(window.lines[1], "<img index=2> h2: 得不到伺服器, 將會重試於          60 秒.     ");
-  EXPECT_EQ(window.lines[2],
+  ASSERT_EQ(window.console.size(), 3u) << "the line after the failed one is not read";
+  EXPECT_EQ(window.console[0], "<img index=3> h1: 網域名稱(DNS)更新成功.");
+  EXPECT_EQ(window.console[1], "<img index=2> h2: 得不到伺服器, 將會重試於          60 秒.     ");
+  EXPECT_EQ(window.console[2],
             "<img index=2> Updating checked: Server unavailable, will retry in 60 seconds.");
   EXPECT_EQ(driver.retries, std::vector<int>{60000});
   EXPECT_EQ(launched.size(), 1u) << "the tasks still run after the last batch";
@@ -205,12 +206,12 @@ TEST_F(UpdateTest, ATransportFailureStopsTheCycleAndRetriesWithTheGrowingDelay) 
   engine.SendUpdates(driver.All(), false);
 
   EXPECT_EQ(Client().sent.size(), 1u) << "the rest of the cycle is not sent";
-  EXPECT_EQ(window.retryTag, 0);
+  EXPECT_EQ(driver.retryTag, 0);
   for (const auto& item : driver.items) {
     // The unticked row is in the failed batch, whose ticked rows alone are marked.
     EXPECT_EQ(window.Image(item.get()), item.get() == unticked ? 0 : 2) << item->Name[0];
   }
-  EXPECT_EQ(window.lines.back(),
+  EXPECT_EQ(window.console.back(),
             "<img index=2> Updating checked: Server unavailable, will retry in 60 seconds.");
   EXPECT_TRUE(engine.Pending.empty());
   EXPECT_TRUE(launched.empty());
@@ -235,7 +236,7 @@ TEST_F(UpdateTest, AScheduleRefusalHoldsEveryBatchUntilAfterTheNextHour) {
   for (int retry : driver.retries) EXPECT_EQ(retry, (45 * 60 + 30) * 1000);
   for (const auto& item : driver.items) EXPECT_EQ(window.Image(item.get()), 18);
   EXPECT_TRUE(launched.empty());
-  EXPECT_EQ(std::count_if(window.lines.begin(), window.lines.end(),
+  EXPECT_EQ(std::count_if(window.console.begin(), window.console.end(),
                           [](const std::string& l) { return l.find("scheduling") != l.npos; }),
             1);
 }

@@ -2,49 +2,38 @@
 
 #include "engine/main_window.h"
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace zul::test {
 
-// A main window that records what the engine asks of it. Install it by pointing MainWindow at
-// it for the length of a test (ScopedMainWindow does both ends).
+// A main window that records what the engine asks of it. Install it for the length of a test
+// with a TDriverRegistration. Every item counts as ticked unless it is in unticked.
 class FakeMainWindow : public TZulMainWindow {
  public:
   void ConsoleAdd(const std::string& text) override { console.push_back(text); }
   void DisableEditButtons() override { ++disableEditButtons; }
   void StartEnableEditTimer() override { ++startEnableEditTimer; }
   void SetTrayHint(const std::string& hint) override { trayHint = hint; }
-  void SetExternalWatcherInterval(int intervalMs) override { externalWatcherMs = intervalMs; }
   void ApplySmoothScrolling(bool on) override { smoothScrolling = on; }
-  bool Terminating() const override { return terminating; }
-  void SetItemStatus(TUpdateItem*, int image) override { itemImages.push_back(image); }
-  bool IsItemTicked(TUpdateItem*) const override { return true; }
-  void SetCheckedItemsStatus(int image) override { checkedImages.push_back(image); }
-  void SetRetryUpdateTimer(int intervalMs, bool enable) override {
-    retryUpdateMs = intervalMs;
-    retryUpdateOn = enable;
-  }
-  void SetRetryUpdateTag(int scheduleFlag) override { retryUpdateTag = scheduleFlag; }
-  void ItemDone(TUpdateItem*) override { ++itemsDone; }
+  void SetItemStatus(TUpdateItem* item, int image) override { images[item] = image; }
+  bool IsItemTicked(TUpdateItem* item) const override { return !unticked.count(item); }
   void ShowRetirementMessage() override { ++retirementMessages; }
-  void ExitApplication() override { ++exits; }
+
+  // The image last set for item; -100 when none was.
+  int Image(TUpdateItem* item) const {
+    auto at = images.find(item);
+    return at == images.end() ? -100 : at->second;
+  }
 
   std::vector<std::string> console;
-  int disableEditButtons = 0, startEnableEditTimer = 0, externalWatcherMs = -1;
+  int disableEditButtons = 0, startEnableEditTimer = 0, retirementMessages = 0;
   std::string trayHint;
-  bool smoothScrolling = false, terminating = false;
-  std::vector<int> itemImages, checkedImages;
-  int retryUpdateMs = -1, retryUpdateTag = -1, itemsDone = 0, retirementMessages = 0, exits = 0;
-  bool retryUpdateOn = false;
-};
-
-class ScopedMainWindow {
- public:
-  explicit ScopedMainWindow(TZulMainWindow* window) { MainWindow = window; }
-  ~ScopedMainWindow() { MainWindow = nullptr; }
-  ScopedMainWindow(const ScopedMainWindow&) = delete;
-  ScopedMainWindow& operator=(const ScopedMainWindow&) = delete;
+  bool smoothScrolling = false;
+  std::map<TUpdateItem*, int> images;
+  std::set<TUpdateItem*> unticked;
 };
 
 }  // namespace zul::test
