@@ -24,6 +24,8 @@ std::string TUser::Username() const {
 
 void TUser::SetUsername(const std::string& name) {
   ui_->Edit1->setText(QString::fromStdString(name));
+  // A long address shows from its start, not scrolled to its end.
+  ui_->Edit1->setCursorPosition(0);
 }
 
 std::string TUser::Password() const {
