@@ -29,8 +29,9 @@ constexpr int kUsage = 2;
 constexpr int kSettleMs = 700;
 
 void RedirectPaths(const QString& root) {
-  for (const char* name : {"ZUL_MACHINE_DIR", "ZUL_USER_DIR", "ZUL_HOME", "ZUL_RUNTIME_DIR",
-                           "ZUL_SYSTEMD_DIR", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+  for (const char* name :
+       {"ZUL_MACHINE_DIR", "ZUL_USER_DIR", "ZUL_HOME", "ZUL_RUNTIME_DIR", "ZUL_SYSTEMD_DIR", "HOME",
+        "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
     setenv(name, root.toLocal8Bit().constData(), 1);
   }
 }
