@@ -1,5 +1,7 @@
 #include "platform/log_markup.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace zul {
@@ -15,21 +17,23 @@ constexpr TEntity kEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {
 constexpr std::size_t kMaxImageDigits = 9;  // any such index fits an int
 
 std::string Decode(std::string_view text) {
-  if (text.find('&') == std::string_view::npos) return std::string(text);
   std::string plain;
   plain.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    bool decoded = false;
+  std::size_t from = 0;
+  for (std::size_t amp = text.find('&'); amp != std::string_view::npos;
+       amp = text.find('&', from)) {
+    plain.append(text.substr(from, amp - from));
+    from = amp + 1;
+    plain += '&';
     for (const TEntity& entity : kEntities) {
-      if (text.substr(i, entity.Encoded.size()) == entity.Encoded) {
-        plain += entity.Plain;
-        i += entity.Encoded.size();
-        decoded = true;
+      if (text.substr(amp, entity.Encoded.size()) == entity.Encoded) {
+        plain.back() = entity.Plain;
+        from = amp + entity.Encoded.size();
         break;
       }
     }
-    if (!decoded) plain += text[i++];
   }
+  plain.append(text.substr(from));
   return plain;
 }
 
@@ -176,15 +180,13 @@ std::string EscapeLogText(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
   for (char c : text) {
-    bool replaced = false;
-    for (const TEntity& entity : kEntities) {
-      if (c == entity.Plain) {
-        escaped += entity.Encoded;
-        replaced = true;
-        break;
-      }
+    const auto entity = std::find_if(std::begin(kEntities), std::end(kEntities),
+                                     [c](const TEntity& e) { return e.Plain == c; });
+    if (entity == std::end(kEntities)) {
+      escaped += c;
+    } else {
+      escaped += entity->Encoded;
     }
-    if (!replaced) escaped += c;
   }
   return escaped;
 }
