@@ -5,13 +5,15 @@
 #include "engine/zul_globals.h"
 #include "foundation/globals.h"
 #include "platform/event_wait.h"
+#include "platform/log_markup.h"
 
 namespace zul {
 namespace {
 
 std::string BannedMessage(const std::string& termsPage) {
   namespace t = host_list_texts;
-  return t::kBannedStart + termsPage + t::kBannedMiddle + Globals->SupportEmail() + t::kBannedEnd;
+  return t::kBannedStart + EscapeLogText(termsPage) + t::kBannedMiddle +
+         EscapeLogText(Globals->SupportEmail()) + t::kBannedEnd;
 }
 
 std::string RetryMessage(int32_t delayMs) {

@@ -4,6 +4,7 @@
 #include "desktop/url_launcher.h"
 #include "engine/zul_globals.h"
 #include "foundation/globals.h"
+#include "platform/log_markup.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,7 +24,7 @@ std::string LowerCase(std::string text) {
 std::string AltPortMessage(bool set) {
   namespace t = controller_texts;
   return (set ? t::kAltPortSet : t::kAltPortUnset) + std::string(t::kSupportLinkStart) +
-         Globals->SupportEmail() + t::kSupportLinkEnd;
+         EscapeLogText(Globals->SupportEmail()) + t::kSupportLinkEnd;
 }
 
 }  // namespace

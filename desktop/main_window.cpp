@@ -6,6 +6,7 @@
 #include "engine/zul_globals.h"
 #include "foundation/constants.h"
 #include "foundation/globals.h"
+#include "platform/log_markup.h"
 #include "platform/paths.h"
 #include "platform/window_identity.h"
 
@@ -86,8 +87,8 @@ intptr_t TZul::HandleMessage(uint32_t message, intptr_t wParam, intptr_t lParam)
 void TZul::ServiceNotice(intptr_t wParam, intptr_t lParam) {
   if (wParam != 1 || !ZulGlobals) return;
   if (lParam == 1) {
-    ZulGlobals->LogEvent(texts::kServiceStartedBefore + ProgramHome() + texts::kServiceLogFile +
-                         texts::kServiceStartedAfter);
+    ZulGlobals->LogEvent(texts::kServiceStartedBefore + EscapeLogText(ProgramHome()) +
+                         texts::kServiceLogFile + texts::kServiceStartedAfter);
   } else if (lParam == 2) {
     ZulGlobals->LogEvent(texts::kServiceStopped);
   }

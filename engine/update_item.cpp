@@ -9,6 +9,7 @@
 #include "foundation/constants.h"
 #include "foundation/globals.h"
 #include "foundation/reply_codes.h"
+#include "platform/log_markup.h"
 
 namespace zul {
 namespace {
@@ -78,7 +79,7 @@ void TUpdateItem::ShowReplyResult(int code) {
   const TReplyOutcome outcome = OutcomeOf(code);
   const std::string prefix =
       outcome.Image == kImageNone ? "" : "<img index=" + std::to_string(outcome.Image) + "> ";
-  ZulGlobals->LogEvent(prefix + Name + outcome.Text);
+  ZulGlobals->LogEvent(prefix + EscapeLogText(Name) + outcome.Text);
   if (MainWindow) MainWindow->SetItemStatus(this, outcome.Image);
 }
 
@@ -92,7 +93,7 @@ void TUpdateItem::UpdateSingle() {
   };
   if (MainWindow) MainWindow->SetItemStatus(this, kImageUnderWay);
   ZulGlobals->LogEvent((IsGroup ? update_texts::kUpdatingGroup : update_texts::kUpdatingHost) +
-                       Name);
+                       EscapeLogText(Name));
   const std::string url = UpdateRequestStart() + UpdateRequestField(*this) + ReportedAddressField();
   Client->RcvdStream = std::make_unique<std::string>();
   Client->URL = Globals->ScrambleRequest(url);
@@ -125,8 +126,8 @@ void TUpdateItem::SingleRequestDone(THttpClient* client, THttpRequest, uint16_t 
     } else {
       interval = error == 0 ? ZulGlobals->RetryDelay : ZulGlobals->NextRetryDelay();
       MainWindow->SetItemStatus(this, kImageRetryPending);
-      ZulGlobals->LogEvent(Name + update_texts::kSingleFailed + WholeSeconds(interval) +
-                           update_texts::kSecondsEnd);
+      ZulGlobals->LogEvent(EscapeLogText(Name) + update_texts::kSingleFailed +
+                           WholeSeconds(interval) + update_texts::kSecondsEnd);
     }
     if (ZulGlobals->UpdateDriver) ZulGlobals->UpdateDriver->ArmUpdateRetry(interval);
   }

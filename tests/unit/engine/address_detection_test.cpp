@@ -129,6 +129,15 @@ TEST_F(AddressDetectionTest, FirstAnswerIsAdoptedAndTheSameAnswerAgainStartsNoUp
   EXPECT_TRUE(detector->ExternalIPWatcher->Enabled()) << "the mode is applied again";
 }
 
+TEST_F(AddressDetectionTest, AnyBodyIsLoggedAsTextNeverAsMarkup) {
+  Desktop();
+  Check("<img index=3><b>proxy</b>");
+  EXPECT_EQ(ZulGlobals->CurrentAddress, "<img index=3><b>proxy</b>");
+  EXPECT_TRUE(
+      Logged("發現目前的 IP 位址, 使用        &lt;img index=3&gt;&lt;b&gt;proxy&lt;/b&gt; "
+             "更新.       "));
+}
+
 TEST_F(AddressDetectionTest, OwnAddressSelectsTheInternalWatch) {
   Service();
   Check("127.0.0.1");

@@ -91,5 +91,22 @@ TEST_F(SingleUpdateTest, TheReplyDecidesImageLogAndRetry) {
   EXPECT_TRUE(launched.empty()) << "a single update runs no task";
 }
 
+// A name from the server that looks like markup reaches the log as text, never as a tag.
+TEST_F(SingleUpdateTest, NamesFromTheServerAreEscapedInEveryLine) {
+  TUpdateItem* hostile = driver.Add("<img index=3>\"&");
+  const std::string shown = "&lt;img index=3&gt;&quot;&amp;";
+  for (uint16_t error : {uint16_t{0}, http_error::kTimedOut}) {
+    hostile->UpdateSingle();
+    static_cast<FakeHttpClient&>(*hostile->Client).Complete("x:1", error);
+    hostile->ReleaseClient();
+  }
+  EXPECT_EQ(window.console, (std::vector<std::string>{
+                              "正在更新主機:  " + shown,
+                              "<img index=3> " + shown + ": 網域名稱(DNS)更新成功.",
+                              "正在更新主機:  " + shown,
+                              shown + ": 得不到伺服器, 將會重試於          60 seconds.",
+                          }));
+}
+
 }  // namespace
 }  // namespace zul::test
