@@ -8,7 +8,6 @@
 #include "foundation/constants.h"
 #include "foundation/globals.h"
 #include "platform/clock.h"
-#include "platform/daemon.h"
 #include "platform/window_identity.h"
 #include "service/zul_service.h"
 
@@ -72,8 +71,6 @@ int RunProgram(int argc, char** argv) {
   const ProgramMode mode = ModeFromArguments(argc, argv);
   // Taken before the application object removes the arguments it knows from argv.
   const std::string firstArgument = argc > 1 && argv[1] ? argv[1] : "";
-  // Before any thread exists, so that only the service's stop thread takes the stop signals.
-  if (mode == ProgramMode::Service) BlockStopSignals();
   // The event loop's application object comes first: the engine's timers need it.
   std::unique_ptr<QCoreApplication> app = CreateApplication(mode, argc, argv);
 

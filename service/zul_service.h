@@ -65,10 +65,10 @@ class TToviraZulService : public QObject {
   std::unique_ptr<TDriverRegistration> registration_;
 };
 
-// The service mode of the program: creates the service object, takes SIGTERM and SIGINT on a
-// thread of its own as the stop event, and runs the event loop until the service stops.
-// Returns the exit status. It blocks the stop signals itself; the program entry blocks them
-// earlier still, before any thread exists (BlockStopSignals).
+// The service mode of the program: creates the service object, takes the stop signals
+// (BlockStopSignals) on a thread of their own as the stop event, and runs the event loop until
+// the service stops. Returns the exit status. It blocks the stop signals itself; the program's
+// main blocks them first of all, before any thread exists.
 int RunServiceApplication(int& argc, char** argv);
 
 }  // namespace zul
