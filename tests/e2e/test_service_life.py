@@ -75,3 +75,29 @@ def test_a_stop_signal_right_after_spawn_never_ends_a_started_service_silently(
         else:
             assert status == 0 and messages[0] == STARTED and messages[-1] == ENDING, \
                 (status, messages)
+
+
+ALREADY_RUNNING_SERVICE = "Another service already runs on the settings in "
+
+
+def test_second_service_on_one_store_says_so_and_ends(sandbox, local_server, start_zul):
+    first = start_zul("-service")
+    wait_for_line(sandbox.service_log, STARTED)
+
+    second = start_zul("-service")
+    assert second.wait(timeout=15) != 0
+    said = [l for l in second.stderr_text().splitlines() if ALREADY_RUNNING_SERVICE in l]
+    assert len(said) == 1, second.stderr_text()
+    assert os.path.dirname(sandbox.store_path) in said[0]
+    assert [m for m in log_messages(sandbox.service_log) if ALREADY_RUNNING_SERVICE in m] \
+        == [said[0].split("] ", 1)[1]]
+
+    assert first.poll() is None
+    os.kill(first.pid, signal.SIGTERM)
+    assert first.wait(timeout=15) == 0
+    # The lock goes with its service: the next one runs.
+    third = start_zul("-service")
+    assert wait_for(lambda: log_messages(sandbox.service_log).count(STARTED) == 3)
+    assert third.poll() is None, third.stderr_text()
+    os.kill(third.pid, signal.SIGTERM)
+    assert third.wait(timeout=15) == 0
