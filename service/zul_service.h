@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zul {
@@ -20,15 +22,16 @@ class TDriverRegistration;
 // The background service: the engine's address detection, update cycles, tasks and keep-alive
 // without a window. Created and driven on the main thread; ServiceStop is called from the stop
 // thread and only sends the stop notice and sets Stopping, which the nested waits of the main
-// thread read.
+// thread read. The start notice goes out on a thread of its own, so that a desktop window slow
+// to answer holds up neither the readiness nor the first check; the stop notice follows it.
 class TToviraZulService : public QObject {
   Q_OBJECT
  public:
   TToviraZulService();            // ServiceCreate
   ~TToviraZulService() override;  // ServiceDestroy
 
-  void ServiceStart();  // main thread: notice, readiness, first address check
-  void ServiceStop();   // stop thread: notice, Stopping := true
+  void ServiceStart();  // main thread: notice (not awaited), readiness, first address check
+  void ServiceStop();   // stop thread: notice after the start notice, Stopping := true
 
   std::atomic<bool> Stopping{false};
   bool Internal = false;
@@ -58,6 +61,11 @@ class TToviraZulService : public QObject {
  private:
   void CreateAddressWork();  // service_address.cpp
   void CreateUpdateWork();   // service_updates.cpp
+  void AwaitStartNotice();
+
+  std::mutex notice_mutex_;
+  std::thread start_notice_;
+  bool stop_noticed_ = false;  // under notice_mutex_; no start notice after the stop notice
 
   std::unique_ptr<TAddressDetector> detector_;
   std::unique_ptr<TUpdateDriver> update_driver_;
