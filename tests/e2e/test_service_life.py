@@ -1,10 +1,14 @@
 """The service's life as a process: how every stop signal ends it, and one service per store."""
 import os
 import signal
+import socket
+import threading
 
 import pytest
 
 from conftest import log_messages, read_text, wait_for, wait_for_line
+
+SOCKET_NAME = "TZul+Tovira%20Zul%20v2.1.4"
 
 STARTED = "***Logging started.***"
 ENDING = "***Logging ending.***"
@@ -101,3 +105,53 @@ def test_second_service_on_one_store_says_so_and_ends(sandbox, local_server, sta
     assert third.poll() is None, third.stderr_text()
     os.kill(third.pid, signal.SIGTERM)
     assert third.wait(timeout=15) == 0
+
+
+class HungWindow:
+    """A window socket that takes every connection and its request and never answers."""
+
+    def __init__(self, path):
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(path)
+        self.listener.listen(8)
+        self.connections = []
+        self.thread = threading.Thread(target=self._accept, daemon=True)
+        self.thread.start()
+
+    def _accept(self):
+        try:
+            while True:
+                self.connections.append(self.listener.accept()[0])
+        except OSError:
+            return
+
+    def first_still_open(self):
+        """The first connection has not been ended by the program."""
+        conn = self.connections[0]
+        conn.setblocking(False)
+        try:
+            while True:
+                if conn.recv(64) == b"":
+                    return False
+        except BlockingIOError:
+            return True
+
+    def close(self):
+        self.listener.shutdown(socket.SHUT_RDWR)
+        self.listener.close()
+        for conn in self.connections:
+            conn.close()
+
+
+def test_window_that_never_answers_holds_up_neither_the_first_check_nor_the_stop(
+        sandbox, local_server, start_zul):
+    window = HungWindow(os.path.join(sandbox.runtime_dir, SOCKET_NAME))
+    try:
+        proc = start_zul("-service")
+        assert wait_for(lambda: any(r.get("path") == "/ip.php" for r in local_server.requests()))
+        # The check went out while the start notice still waited for its answer.
+        assert window.connections and window.first_still_open()
+        os.kill(proc.pid, signal.SIGTERM)
+        assert_ended_cleanly(sandbox, proc)
+    finally:
+        window.close()
