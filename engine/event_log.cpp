@@ -5,6 +5,7 @@
 #include "engine/main_window.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/locale_time.h"
 #include "platform/paths.h"
 #include "platform/process_identity.h"
 
@@ -21,10 +22,9 @@ std::string AccountName() {
 }  // namespace
 
 std::string FormatLogLine(const QDateTime& when, const std::string& text) {
-  const QTime time = when.time();
-  QString stamp = when.date().toString(QStringLiteral("yyyy-MM-dd"));
-  if (time != QTime(0, 0)) stamp += QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
-  return "[" + stamp.toStdString() + "] " + text + "\r\n";
+  std::string stamp = LocaleDateText(when.date());
+  if (when.time() != QTime(0, 0)) stamp += " " + LocaleTimeText(when.time());
+  return "[" + stamp + "] " + text + "\r\n";
 }
 
 void TZulGlobals::OpenLog() {
