@@ -221,10 +221,7 @@ def test_code_99_retires_the_version_removes_the_service_and_ends(
     use_account(refserver, [host("a"), host("b")], retired_versions=["v2.1.4"])
     with open(os.path.join(sandbox.env["ZUL_SYSTEMD_DIR"], UNIT), "w") as f:
         f.write("[Service]\n")
-    stub = sandbox.env["ZUL_SYSTEMCTL"]
-    with open(stub, "w", encoding="utf-8") as f:
-        f.write(f'#!/bin/sh\nprintf "%s\\n" "$*" >> "{sandbox.systemctl_calls}"\n'
-                '[ "$1" = is-active ] && echo active\nexit 0\n')
+    sandbox.env["ZUL_FAKE_SYSTEMCTL_STATE"] = "active"
     proc = service("a|b|", "a|b|")
     assert proc.wait(timeout=20) == 0
     assert zulreg("get", "Expiredv2.1.4").stdout == "1\n"
