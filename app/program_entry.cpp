@@ -7,7 +7,6 @@
 #include "engine/zul_globals.h"
 #include "foundation/constants.h"
 #include "foundation/globals.h"
-#include "platform/clock.h"
 #include "platform/daemon.h"
 #include "platform/window_identity.h"
 #include "service/zul_service.h"
@@ -16,7 +15,6 @@
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -91,7 +89,6 @@ int RunProgram(int argc, char** argv) {
   auto engine = std::make_unique<TZulGlobals>(
       mode == ProgramMode::Service ? TZulGlobals::Mode::Service : TZulGlobals::Mode::Desktop);
   ZulGlobals = engine.get();
-  std::srand(static_cast<unsigned>(Now().toMSecsSinceEpoch()));
 
   const int status = RunMode(mode, firstArgument, argc, argv);
 
