@@ -86,6 +86,11 @@ def wait_for(predicate, timeout=15.0, step=0.05):
         time.sleep(step)
 
 
+def stays_false(predicate, timeout):
+    """Whether predicate stays false for timeout seconds; gives up at its first true value."""
+    return wait_for(predicate, timeout) is None
+
+
 def wait_for_line(path, text, timeout=15.0):
     """Waits for a log line whose message contains text; returns the line or fails the test."""
     def found():

@@ -76,8 +76,7 @@ class MainWindowTest : public QObject {
     // The same through the window identity, as a second copy sends it.
     QCOMPARE(SendFromOtherThread(WM_ZUL_UPDATE_NOW, 0, 0), intptr_t{1});
     QTRY_COMPARE(rounds, 2);
-    QTest::qWait(20);
-    QCOMPARE(rounds, 2);
+    QVERIFY(!controller.UpdateAll->Enabled());  // so no third round can follow
   }
 
   void serviceNoticesReachLogAndLogView_data() {
