@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,13 +29,12 @@ namespace {
 // by a thread of its own, so the service's synchronous sends from this thread get an answer.
 class FakeDesktopWindow {
  public:
-  FakeDesktopWindow() {
+  explicit FakeDesktopWindow(const std::string& caption = kMainWindowCaption) {
     MakeDirectories(RuntimeDir(), 0700);
     fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string path =
-        RuntimeDir() + "/" + WindowSocketName(kMainWindowClass, kMainWindowCaption);
+    const std::string path = RuntimeDir() + "/" + WindowSocketName(kMainWindowClass, caption);
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
     listen(fd_, 8);
@@ -108,10 +108,14 @@ TEST_F(ServiceLifecycleTest, StopFromTheStopThreadNotifiesAndSetsStopping) {
   EXPECT_EQ(desktop.Messages(), (std::vector<std::array<int64_t, 3>>{{12187, 1, 2}}));
 }
 
+// The window of another version of the program is not this service's desktop window.
 TEST_F(ServiceLifecycleTest, WithoutDesktopWindowNothingIsSent) {
+  FakeDesktopWindow other("Tovira Zul v2.1.3");
   EXPECT_FALSE(service->DesktopWindowExists());
+  service->ServiceStart();
   service->ServiceStop();
   EXPECT_TRUE(service->Stopping);
+  EXPECT_TRUE(other.Messages().empty());
 }
 
 TEST_F(ServiceLifecycleTest, DestructionReleasesTheEngineDriverReferences) {
