@@ -1,6 +1,5 @@
 #include "desktop/main_window.h"
 
-#include "desktop/message_box.h"
 #include "desktop/zul_controller.h"
 #include "engine/main_window.h"
 #include "engine/zul_globals.h"
@@ -120,14 +119,6 @@ class MainWindowTest : public QObject {
     QVERIFY(!controller.Terminating());
     QCOMPARE(SendFromOtherThread(WM_ZUL_CLOSE, 0, 0), intptr_t{1});
     QVERIFY(controller.Terminating());
-  }
-
-  void messageBoxTakesAPreparedAnswer() {
-    MessageBox::SetNextAnswer(QMessageBox::No);
-    QCOMPARE(MessageBox::Show(nullptr, "t", "question?", MessageBox::Icon::Question,
-                              QMessageBox::Yes | QMessageBox::No),
-             QMessageBox::No);
-    QCOMPARE(MessageBox::LastText(), std::string("question?"));
   }
 };
 

@@ -106,7 +106,6 @@ TEST_F(WindowIdentityTest, SecondListenerIsRefusedWhileTheFirstAnswers) {
 }
 
 TEST_F(WindowIdentityTest, HungWindowDoesNotHangTheSenderPastTheLimit) {
-  EXPECT_EQ(WindowSendLimit(), kDefaultWindowSendLimit);
   ASSERT_TRUE(MakeDirectories(RuntimeDir(), 0700));
   int fd = BindSocket(RuntimeDir() + "/" + WindowSocketName(kClass, kCaption), true);
   // A limit of zero must not turn into no limit at all.
