@@ -7,7 +7,7 @@
 #include "engine/zul_globals.h"
 #include "foundation/constants.h"
 #include "foundation/globals.h"
-#include "platform/clock.h"
+#include "platform/daemon.h"
 #include "platform/instance_lock.h"
 #include "platform/window_identity.h"
 #include "service/zul_service.h"
@@ -17,7 +17,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -114,7 +113,6 @@ int RunProgram(int argc, char** argv) {
   auto engine = std::make_unique<TZulGlobals>(
       mode == ProgramMode::Service ? TZulGlobals::Mode::Service : TZulGlobals::Mode::Desktop);
   ZulGlobals = engine.get();
-  std::srand(static_cast<unsigned>(Now().toMSecsSinceEpoch()));
 
   const int status = RunMode(mode, firstArgument, argc, argv);
 

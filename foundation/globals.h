@@ -88,7 +88,6 @@ class TGlobals {
   int ParseReplyCode(const std::string& text) const;
 
   // Shell and service manager.
-  bool IsWindowsNT() const { return true; }
   bool IsServiceInstalled();
   bool InstallService(const std::string& commandLine);
   bool RemoveService();

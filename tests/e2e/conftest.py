@@ -1,17 +1,17 @@
 """Fixtures shared by the end-to-end tests.
 
 Every test gets a sandbox: a temporary folder into which every path of the program is redirected
-(settings roots, program folder, runtime folder, systemd folder, HOME and XDG folders), with a
-stand-in for systemctl that only records its arguments. The program is started from
-$ZUL_BIN_DIR against the reference update server on 127.0.0.1; start_zul refuses to run it
-unless the sandbox's UpdateServer points at 127.0.0.1, so nothing ever leaves this machine.
+(settings roots, program folder, runtime folder, systemd folder, HOME and XDG folders), with
+tests/support/fake_systemctl.sh standing in for systemctl: it records its arguments and changes
+nothing. The program is started from $ZUL_BIN_DIR against the reference update server on
+127.0.0.1; start_zul refuses to run it unless the sandbox's UpdateServer points at 127.0.0.1, so
+nothing ever leaves this machine.
 """
 import json
 import os
 import pwd
 import shutil
 import signal
-import stat
 import subprocess
 import tempfile
 import time
@@ -33,16 +33,6 @@ REDIRECTED = [
 # curl honours these; a test run must never be sent through a proxy of the machine.
 PROXY_VARIABLES = ("http_proxy", "https_proxy", "all_proxy", "no_proxy",
                    "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY")
-
-SYSTEMCTL_STUB = """#!/bin/sh
-printf '%s\\n' "$*" >> "{calls}"
-if [ "$1" = "is-active" ]; then
-  echo inactive
-  exit 3
-fi
-exit 0
-"""
-
 
 def _required_env(name):
     value = os.environ.get(name)
@@ -96,6 +86,11 @@ def wait_for(predicate, timeout=15.0, step=0.05):
         time.sleep(step)
 
 
+def stays_false(predicate, timeout):
+    """Whether predicate stays false for timeout seconds; gives up at its first true value."""
+    return wait_for(predicate, timeout) is None
+
+
 def wait_for_line(path, text, timeout=15.0):
     """Waits for a log line whose message contains text; returns the line or fails the test."""
     def found():
@@ -121,12 +116,13 @@ class Sandbox:
         self.runtime_dir = tempfile.mkdtemp(prefix="zul-run-")
         os.chmod(self.runtime_dir, 0o700)
         self.env["ZUL_RUNTIME_DIR"] = self.runtime_dir
+        # The tests' one systemctl stand-in; ZUL_FAKE_SYSTEMCTL_STATE sets what is-active says.
         self.systemctl_calls = os.path.join(self.dir, "systemctl.calls")
-        stub = os.path.join(self.dir, "systemctl")
-        with open(stub, "w", encoding="utf-8") as f:
-            f.write(SYSTEMCTL_STUB.format(calls=self.systemctl_calls))
-        os.chmod(stub, stat.S_IRWXU)
-        self.env["ZUL_SYSTEMCTL"] = stub
+        self.env["ZUL_SYSTEMCTL"] = os.path.join(source_dir(), "tests", "support",
+                                                 "fake_systemctl.sh")
+        self.env["ZUL_FAKE_SYSTEMCTL_CALLS"] = self.systemctl_calls
+        for unset in ("ZUL_FAKE_SYSTEMCTL_STATE", "ZUL_FAKE_SYSTEMCTL_FAIL"):
+            self.env.pop(unset, None)
         self.env["QT_QPA_PLATFORM"] = "offscreen"
         # Log lines carry the plain time stamps the tests read, whatever locale the machine has;
         # a test of another locale sets its own.

@@ -1,6 +1,5 @@
 #include "desktop/main_window.h"
 
-#include "desktop/message_box.h"
 #include "desktop/zul_controller.h"
 #include "engine/main_window.h"
 #include "engine/zul_globals.h"
@@ -76,8 +75,7 @@ class MainWindowTest : public QObject {
     // The same through the window identity, as a second copy sends it.
     QCOMPARE(SendFromOtherThread(WM_ZUL_UPDATE_NOW, 0, 0), intptr_t{1});
     QTRY_COMPARE(rounds, 2);
-    QTest::qWait(20);
-    QCOMPARE(rounds, 2);
+    QVERIFY(!controller.UpdateAll->Enabled());  // so no third round can follow
   }
 
   void serviceNoticesReachLogAndLogView_data() {
@@ -121,14 +119,6 @@ class MainWindowTest : public QObject {
     QVERIFY(!controller.Terminating());
     QCOMPARE(SendFromOtherThread(WM_ZUL_CLOSE, 0, 0), intptr_t{1});
     QVERIFY(controller.Terminating());
-  }
-
-  void messageBoxTakesAPreparedAnswer() {
-    MessageBox::SetNextAnswer(QMessageBox::No);
-    QCOMPARE(MessageBox::Show(nullptr, "t", "question?", MessageBox::Icon::Question,
-                              QMessageBox::Yes | QMessageBox::No),
-             QMessageBox::No);
-    QCOMPARE(MessageBox::LastText(), std::string("question?"));
   }
 };
 

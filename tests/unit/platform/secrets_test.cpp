@@ -1,12 +1,14 @@
 #include "platform/secrets.h"
 
+#include "tests/support/child_processes.h"
 #include "tests/unit/support/sandbox.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace zul {
 namespace {
@@ -85,21 +87,16 @@ TEST_F(SecretsTest, AKeyFileOfWrongSizeOrWiderRightsIsRefusedAndKept) {
 // Two processes that seal at the same moment in a fresh folder end up on one key.
 TEST_F(SecretsTest, ProcessesRacingForANewKeyAgreeOnIt) {
   const std::string dir = PathIn("race");
-  pid_t children[2];
-  for (int p = 0; p < 2; ++p) {
-    children[p] = fork();
-    ASSERT_GE(children[p], 0);
-    if (children[p] == 0) {
+  auto sealer = [this, &dir](int p) {
+    return [this, dir, p] {
       std::string sealed;
       bool ok = ProtectSecret("from " + std::to_string(p), dir, sealed);
       std::ofstream(PathIn("blob" + std::to_string(p)), std::ios::binary) << sealed;
-      _exit(ok ? 0 : 1);
-    }
-  }
+      return ok ? 0 : 1;
+    };
+  };
+  EXPECT_EQ(test::RunChildren({sealer(0), sealer(1)}), (std::vector<int>{0, 0}));
   for (int p = 0; p < 2; ++p) {
-    int status = 0;
-    ASSERT_EQ(waitpid(children[p], &status, 0), children[p]);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::string plain;
     EXPECT_TRUE(
         UnprotectSecret(test::FileContents(PathIn("blob" + std::to_string(p))), dir, plain));

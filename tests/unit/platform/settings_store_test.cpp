@@ -1,13 +1,15 @@
 #include "platform/settings_store.h"
 
+#include "tests/support/child_processes.h"
 #include "tests/unit/support/sandbox.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace zul {
 namespace {
@@ -170,11 +172,8 @@ TEST_F(SettingsStoreTest, CreatesAMissingFolderAndAPrivateFile) {
 TEST_F(SettingsStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
   const std::string path = PathIn("shared/settings.db");
   constexpr int kWrites = 500;
-  pid_t children[2];
-  for (int p = 0; p < 2; ++p) {
-    children[p] = fork();
-    ASSERT_GE(children[p], 0);
-    if (children[p] == 0) {
+  auto writer = [&path](int p) {
+    return [&path, p] {
       std::string error;
       auto store = SettingsStore::Open(path, error);
       bool ok = store && store->CreateKey("Software\\Hollenby\\Zul");
@@ -182,14 +181,10 @@ TEST_F(SettingsStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
         ok = store->WriteValue("Software\\Hollenby\\Zul",
                                "p" + std::to_string(p) + "_" + std::to_string(i),
                                Sz(std::to_string(i)));
-      _exit(ok ? 0 : 1);
-    }
-  }
-  for (pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+      return ok ? 0 : 1;
+    };
+  };
+  ASSERT_EQ(test::RunChildren({writer(0), writer(1)}), (std::vector<int>{0, 0}));
   std::string error;
   auto store = SettingsStore::Open(path, error);
   ASSERT_TRUE(store) << error;
