@@ -112,6 +112,8 @@ class TZulGlobals {
   void SendUpdates(TUpdateList list, bool scheduleFlag);
   void UpdateRequestDone(THttpClient* client, THttpRequest kind, uint16_t error);
   void RetireVersion(THttpClient* carrier);
+  // A retired version takes its service with it: stopped when it runs, then removed.
+  void RemoveRetiredService();
 
   // --- tasks
   TTaskStart SplitTaskCommand(const std::string& command);
