@@ -36,7 +36,7 @@ bool TGlobals::Open(RootKey root, std::string& error) {
   Registry.SetRootKey(root);
   if (!Registry.OpenStore(root, error)) return false;
   if (!Registry.OpenKey(SettingsKey, true)) {
-    error = "cannot open the settings key " + SettingsKey;
+    error = "cannot open the settings key " + SettingsKey + ": " + Registry.Store()->LastError();
     return false;
   }
   return true;

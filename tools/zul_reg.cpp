@@ -204,7 +204,7 @@ int Set(zul::TGlobals& globals, const std::string& path, const std::string& type
                             " cannot be read or made");
   zul::SettingsStore& store = *globals.Registry.Store();
   if (!store.CreateKey(target.key) || !store.WriteValue(target.key, target.name, *value))
-    return Fail(kUsage, "cannot write to " + store.Path());
+    return Fail(kUsage, store.LastError());
   return kOk;
 }
 

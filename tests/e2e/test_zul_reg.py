@@ -1,5 +1,6 @@
 """The settings tool: its output formats, exit statuses and its care with a broken store."""
 import os
+import subprocess
 
 import pytest
 
@@ -109,3 +110,40 @@ def test_a_store_that_is_not_a_database_is_reported_and_left_alone(sandbox, zulr
     with open(path, "rb") as f:
         assert f.read() == junk
     assert not os.path.exists(path + "-wal")
+
+
+def test_a_read_only_store_is_read_and_a_write_says_read_only(sandbox, zulreg, mount_namespace):
+    zulreg("set", "Username", "sz", "someone", check=True)
+    zulreg("set", "Password", "protected", "Geheim", check=True)
+    folder = os.path.dirname(sandbox.store_path)
+    before = store_bytes(sandbox)
+    mount_namespace.run("mount", "--bind", folder, folder)
+    mount_namespace.run("mount", "-o", "remount,bind,ro", folder)
+
+    assert zulreg("get", "Username", inside=mount_namespace).stdout == "someone\n"
+    assert zulreg("get", "Password", inside=mount_namespace).stdout == "Geheim\n"
+    assert zulreg("list", inside=mount_namespace).returncode == 0
+    result = zulreg("set", "Username", "sz", "other", inside=mount_namespace)
+    assert result.returncode == 2
+    assert result.stderr.count("\n") == 1
+    assert "read-only" in result.stderr and sandbox.store_path in result.stderr
+    assert store_bytes(sandbox) == before
+
+
+def test_a_full_disk_leaves_reads_working_and_a_write_says_no_space_left(
+        sandbox, zulreg, mount_namespace):
+    folder = os.path.dirname(sandbox.store_path)
+    mount_namespace.run("mount", "-t", "tmpfs", "-o", "size=256k,mode=0700", "tmpfs", folder)
+    zulreg("set", "Username", "sz", "someone", check=True, inside=mount_namespace)
+    # Fills the file system to the last block; dd ends with "no space left".
+    subprocess.run([*mount_namespace.prefix(), "dd", "if=/dev/zero",
+                    f"of={os.path.join(folder, 'filler')}", "bs=1k"], capture_output=True)
+
+    assert zulreg("get", "Username", inside=mount_namespace).stdout == "someone\n"
+    result = zulreg("set", "Username", "sz", "x" * 5000, inside=mount_namespace)
+    assert result.returncode == 2
+    assert result.stderr.count("\n") == 1
+    assert "no space left" in result.stderr and sandbox.store_path in result.stderr
+    mount_namespace.run("rm", os.path.join(folder, "filler"))
+    zulreg("set", "Username", "sz", "other", check=True, inside=mount_namespace)
+    assert zulreg("get", "Username", inside=mount_namespace).stdout == "other\n"
