@@ -3,6 +3,7 @@
 #include "engine/engine_texts.h"
 #include "engine/log_line.h"
 #include "engine/main_window.h"
+#include "foundation/globals.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -48,6 +49,13 @@ void TZulGlobals::LogEvent(const std::string& text) {
   WriteLogLine(line);
   // The service's journal gets the same lines, with a plain line end.
   if (mode_ == Mode::Service) WriteStandardError(line.substr(0, line.size() - 2) + "\n");
+}
+
+// The service's log lines reach stderr anyway; the desktop's go there in addition, so that the
+// reason is seen also where nobody reads the log file.
+void TZulGlobals::LogSecretProblem(const std::string& line) {
+  LogEvent(line);
+  if (mode_ != Mode::Service) WriteProgramError(line);
 }
 
 void TZulGlobals::TrimLog() {

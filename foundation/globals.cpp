@@ -3,10 +3,9 @@
 #include "foundation/constants.h"
 #include "foundation/encodings.h"
 #include "foundation/reply_codes.h"
+#include "platform/files.h"
 #include "platform/process_identity.h"
 #include "platform/secrets.h"
-
-#include <cstdio>
 
 namespace zul {
 
@@ -14,6 +13,10 @@ TGlobals* Globals = nullptr;
 
 bool IsAdministrator() {
   return RunsAsRoot();
+}
+
+void WriteProgramError(const std::string& line) {
+  WriteStandardError("zul: " + line + "\n");
 }
 
 std::unique_ptr<TGlobals> TGlobals::Create(std::string& error) {
@@ -127,31 +130,48 @@ void TGlobals::SetTrayPassword(const std::string& plain) {
 
 std::string TGlobals::ReadProtected(const std::string& name) {
   std::optional<RegValue> value = Registry.ReadValue(name);
-  return value ? UnprotectSecret(value->Data, value->Type) : std::string();
+  if (!value) return std::string();
+  std::string plain;
+  std::string problem;
+  if (UnprotectSecret(*value, plain, problem)) return plain;
+  ReportSecretProblem(name + " reads as empty: " + problem);
+  return std::string();
 }
 
 void TGlobals::WriteProtected(const std::string& name, const std::string& plain) {
-  std::string sealed = ProtectSecret(plain);
+  std::string problem;
+  const std::string sealed = ProtectSecret(plain, problem);
   if (sealed.empty()) {
     // Never fall back to storing the password in the clear; the old value stays.
-    std::fprintf(stderr, "zul: %s not saved: the key file in %s cannot be read or made\n",
-                 name.c_str(), Registry.RootDir().c_str());
+    ReportSecretProblem(name + " not saved: " + problem);
     return;
   }
   Registry.WriteBinary(name, sealed);
 }
 
-std::string TGlobals::ProtectSecret(const std::string& plain) {
+std::string TGlobals::ProtectSecret(const std::string& plain, std::string& problem) {
   std::string sealed;
-  return zul::ProtectSecret(plain, Registry.RootDir(), sealed) ? sealed : std::string();
+  return zul::ProtectSecret(plain, Registry.RootDir(), sealed, &problem) ? sealed : std::string();
 }
 
-std::string TGlobals::UnprotectSecret(const std::string& stored, RegType type) {
-  if (type == RegType::Sz) return Base64Decode(stored);
-  std::string plain;
-  if (type == RegType::Binary && zul::UnprotectSecret(stored, Registry.RootDir(), plain))
-    return plain;
-  return std::string();
+bool TGlobals::UnprotectSecret(const RegValue& stored, std::string& plain, std::string& problem) {
+  if (stored.Type == RegType::Sz) {
+    plain = Base64Decode(stored.Data);
+    return true;
+  }
+  if (stored.Type == RegType::Binary)
+    return zul::UnprotectSecret(stored.Data, Registry.RootDir(), plain, &problem);
+  problem = "it is stored with another type than binary or text";
+  return false;
+}
+
+void TGlobals::ReportSecretProblem(const std::string& line) {
+  if (!reported_problems_.insert(line).second) return;
+  if (OnSecretProblem) {
+    OnSecretProblem(line);
+  } else {
+    WriteProgramError(line);
+  }
 }
 
 // --- server and site

@@ -147,3 +147,46 @@ def test_a_full_disk_leaves_reads_working_and_a_write_says_no_space_left(
     mount_namespace.run("rm", os.path.join(folder, "filler"))
     zulreg("set", "Username", "sz", "other", check=True, inside=mount_namespace)
     assert zulreg("get", "Username", inside=mount_namespace).stdout == "other\n"
+
+
+def _refuse_by_mode(key):
+    os.chmod(key, 0o644)
+    return "mode 0644"
+
+
+def _refuse_by_link(key):
+    os.rename(key, key + ".real")
+    os.symlink(key + ".real", key)
+    return "symbolic link"
+
+
+def _refuse_by_size(key):
+    with open(key, "ab") as f:
+        f.write(b"x")
+    return "longer than 32 bytes"
+
+
+def _remove(key):
+    os.remove(key)
+    return "is missing"
+
+
+def _replace_with_another_key(key):
+    with open(key, "wb") as f:
+        f.write(os.urandom(32))
+    return "does not open"
+
+
+@pytest.mark.parametrize("spoil", [_refuse_by_mode, _refuse_by_link, _refuse_by_size, _remove,
+                                   _replace_with_another_key])
+def test_get_of_a_password_its_key_file_cannot_open_fails_with_the_reason(
+        sandbox, zulreg, spoil):
+    zulreg("set", "Password", "protected", "Geheim", check=True)
+    key = os.path.join(os.path.dirname(sandbox.store_path), "secret.key")
+    reason = spoil(key)
+    result = zulreg("get", "Password")
+    assert result.returncode == 3
+    assert result.stdout == ""
+    assert result.stderr.count("\n") == 1
+    assert key in result.stderr and reason in result.stderr
+    assert zulreg("list").stdout == "Password\tprotected\t(protected)\n"

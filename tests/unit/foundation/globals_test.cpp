@@ -4,11 +4,13 @@
 #include "foundation/encodings.h"
 #include "tests/unit/support/sandbox.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 namespace zul {
 namespace {
@@ -194,6 +196,26 @@ TEST_F(GlobalsReadTest, ABlobThatDoesNotOpenReadsAsEmpty) {
   globals_->WriteProtected("TrayPassword", std::string(1, '\0'));
   EXPECT_EQ(globals_->Password(), "");
   EXPECT_EQ(globals_->ReadProtected("TrayPassword"), std::string(1, '\0'));
+}
+
+TEST_F(GlobalsReadTest, AKeyFileProblemIsReportedOnceAndThePasswordReadsAsEmpty) {
+  std::vector<std::string> lines;
+  globals_->OnSecretProblem = [&lines](const std::string& line) { lines.push_back(line); };
+  globals_->SetPassword("secret");
+  const std::string key = PathIn("machine/secret.key");
+  ASSERT_EQ(chmod(key.c_str(), 0644), 0);
+
+  EXPECT_EQ(globals_->Password(), "");
+  EXPECT_EQ(globals_->Password(), "");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Password"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(key + " is refused: mode 0644"), std::string::npos) << lines[0];
+
+  globals_->SetProxyPassword("not saved");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[1].find("ProxyPassword"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(key), std::string::npos) << lines[1];
+  EXPECT_FALSE(Reg().ValueExists("ProxyPassword"));
 }
 
 TEST_F(GlobalsReadTest, ScramblingUsesTheScrambleKeySetting) {
