@@ -9,6 +9,7 @@
 #include "foundation/globals.h"
 #include "platform/clock.h"
 #include "platform/daemon.h"
+#include "platform/process_identity.h"
 #include "platform/window_identity.h"
 #include "service/zul_service.h"
 
@@ -72,8 +73,12 @@ int RunProgram(int argc, char** argv) {
   const ProgramMode mode = ModeFromArguments(argc, argv);
   // Taken before the application object removes the arguments it knows from argv.
   const std::string firstArgument = argc > 1 && argv[1] ? argv[1] : "";
-  // Before any thread exists, so that only the service's stop thread takes the stop signals.
-  if (mode == ProgramMode::Service) BlockStopSignals();
+  if (mode == ProgramMode::Service) {
+    // Before the first password is read: the service holds them while it runs unattended.
+    ForbidCoreDumps();
+    // Before any thread exists, so that only the service's stop thread takes the stop signals.
+    BlockStopSignals();
+  }
   // The event loop's application object comes first: the engine's timers need it.
   std::unique_ptr<QCoreApplication> app = CreateApplication(mode, argc, argv);
 

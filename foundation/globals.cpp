@@ -63,8 +63,8 @@ void TGlobals::SetUsername(const std::string& name) {
   WriteText(Setting::Checked, "");
 }
 
-std::string TGlobals::Password() {
-  return ReadText(Setting::Password);
+TSecret TGlobals::Password() {
+  return ReadSecret(Setting::Password);
 }
 void TGlobals::SetPassword(const std::string& plain) {
   WriteText(Setting::Password, plain);
@@ -112,8 +112,8 @@ void TGlobals::SetProxyUsername(const std::string& value) {
   WriteText(Setting::ProxyUsername, value);
 }
 
-std::string TGlobals::ProxyPassword() {
-  return ReadText(Setting::ProxyPassword);
+TSecret TGlobals::ProxyPassword() {
+  return ReadSecret(Setting::ProxyPassword);
 }
 void TGlobals::SetProxyPassword(const std::string& plain) {
   WriteText(Setting::ProxyPassword, plain);
@@ -128,14 +128,14 @@ void TGlobals::SetTrayPassword(const std::string& plain) {
 
 // --- protected values
 
-std::string TGlobals::ReadProtected(const std::string& name) {
+TSecret TGlobals::ReadProtected(const std::string& name) {
   std::optional<RegValue> value = Registry.ReadValue(name);
-  if (!value) return std::string();
-  std::string plain;
+  if (!value) return TSecret();
+  TSecret plain;
   std::string problem;
   if (UnprotectSecret(*value, plain, problem)) return plain;
   ReportSecretProblem(name + " reads as empty: " + problem);
-  return std::string();
+  return TSecret();
 }
 
 void TGlobals::WriteProtected(const std::string& name, const std::string& plain) {
@@ -154,15 +154,18 @@ std::string TGlobals::ProtectSecret(const std::string& plain, std::string& probl
   return zul::ProtectSecret(plain, Registry.RootDir(), sealed, &problem) ? sealed : std::string();
 }
 
-bool TGlobals::UnprotectSecret(const RegValue& stored, std::string& plain, std::string& problem) {
+bool TGlobals::UnprotectSecret(const RegValue& stored, TSecret& plain, std::string& problem) {
+  std::string opened;
   if (stored.Type == RegType::Sz) {
-    plain = Base64Decode(stored.Data);
-    return true;
+    opened = Base64Decode(stored.Data);
+  } else if (stored.Type != RegType::Binary) {
+    problem = "it is stored with another type than binary or text";
+    return false;
+  } else if (!zul::UnprotectSecret(stored.Data, Registry.RootDir(), opened, &problem)) {
+    return false;
   }
-  if (stored.Type == RegType::Binary)
-    return zul::UnprotectSecret(stored.Data, Registry.RootDir(), plain, &problem);
-  problem = "it is stored with another type than binary or text";
-  return false;
+  plain = TSecret(std::move(opened));
+  return true;
 }
 
 void TGlobals::ReportSecretProblem(const std::string& line) {

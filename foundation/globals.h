@@ -3,6 +3,7 @@
 #include "foundation/constants.h"
 #include "foundation/registry.h"
 #include "foundation/settings_table.h"
+#include "platform/secret_memory.h"
 
 #include <functional>
 #include <memory>
@@ -44,6 +45,7 @@ class TGlobals {
   int32_t ReadInteger(Setting id);
   int32_t ReadInteger(Setting id, int32_t fallback);  // for a default known only at the read
   std::string ReadText(Setting id);                   // text, and protected values in the clear
+  TSecret ReadSecret(Setting id);                     // a protected value in the clear
   std::string ReadBinary(Setting id);                 // always the row's Size bytes
   bool Exists(Setting id);
   void WriteBool(Setting id, bool on);
@@ -54,7 +56,7 @@ class TGlobals {
   // Account and proxy.
   std::string Username();
   void SetUsername(const std::string& name);  // empties Checked when the name changes
-  std::string Password();
+  TSecret Password();
   void SetPassword(const std::string& plain);
   bool AltPort();
   void SetAltPort(bool on);
@@ -68,7 +70,7 @@ class TGlobals {
   void SetProxyAuth(bool on);
   std::string ProxyUsername();
   void SetProxyUsername(const std::string& value);
-  std::string ProxyPassword();
+  TSecret ProxyPassword();
   void SetProxyPassword(const std::string& plain);
   // The tray password as stored; a missing one reads as the empty text.
   std::string TrayPassword();
@@ -77,13 +79,13 @@ class TGlobals {
   // Protected values of the settings key: sealed REG_BINARY, or the old Base64 REG_SZ form,
   // which the next write replaces. A blob that does not open reads as the empty text; a write
   // whose key file cannot be used keeps the old value. Either is reported (OnSecretProblem).
-  std::string ReadProtected(const std::string& name);
+  TSecret ReadProtected(const std::string& name);
   void WriteProtected(const std::string& name, const std::string& plain);
   // The sealed bytes; empty on failure, with one line that names the key file and the reason.
   std::string ProtectSecret(const std::string& plain, std::string& problem);
   // The clear text of a stored protected value; false with one line that names the key file
   // and the reason when it does not open. Reports nothing.
-  bool UnprotectSecret(const RegValue& stored, std::string& plain, std::string& problem);
+  bool UnprotectSecret(const RegValue& stored, TSecret& plain, std::string& problem);
 
   // Where a problem with the key file of the protected values goes, as one line without a line
   // end ("Password reads as empty: key file PATH is missing"): the engine sets it to its log;

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/secret_memory.h"
 
 #include <sodium.h>
 
@@ -138,6 +139,7 @@ bool OpenBox(const std::string& sealed, const Key& key, std::string& plain) {
           sealed.size() - crypto_secretbox_NONCEBYTES, nonce, key.data()) != 0)
     return false;
   plain = std::move(out);
+  WipeText(out);
   return true;
 }
 

@@ -156,11 +156,11 @@ int Get(zul::TGlobals& globals, const std::string& path) {
     std::printf("%s\n", Shown(globals, target, *value).c_str());
     return kOk;
   }
-  std::string plain;
+  zul::TSecret plain;
   std::string problem;
   if (!globals.UnprotectSecret(*value, plain, problem))
     return Fail(kUnreadable, target.name + " cannot be opened: " + problem);
-  std::printf("%s\n", plain.c_str());
+  std::printf("%s\n", plain.Text().c_str());
   return kOk;
 }
 

@@ -163,13 +163,14 @@ class Sandbox:
 class ZulProcess(subprocess.Popen):
     """A started program whose output goes to files, so a chatty run never blocks on a pipe."""
 
-    def __init__(self, command, env, out_path, err_path, wrapped=False):
+    def __init__(self, command, env, out_path, err_path, wrapped=False, **popen):
         self.out_path, self.err_path = out_path, err_path
         # Under faketime the program is the wrapper's child; a session of its own lets stop()
         # end the program, the wrapper and any task they started together.
         self.wrapped = wrapped
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
-            super().__init__(command, env=env, stdout=out, stderr=err, start_new_session=True)
+            super().__init__(command, env=env, stdout=out, stderr=err, start_new_session=True,
+                             **popen)
 
     def program_pid(self):
         """The pid of zul itself: the wrapper's child under faketime."""
@@ -350,20 +351,20 @@ def start_zul(sandbox, zulreg):
     """Starts app/zul in the sandbox and returns its ZulProcess.
 
     faketime: a faketime time setting such as "@2026-12-21 10:00:00 x60" runs it under faketime -f.
-    inside: a MountNamespace to run it in.
+    inside: a MountNamespace to run it in. Further keywords go to subprocess.Popen (cwd=...).
     Every process still running at the end of the test gets SIGTERM, then SIGKILL.
     """
     started = []
     program = os.path.join(bin_dir(), "app", "zul")
 
-    def start(*args, faketime=None, inside=None):
+    def start(*args, faketime=None, inside=None, **popen):
         _check_stays_local(zulreg)
         command = [*(inside.prefix() if inside else []), program, *args]
         if faketime:
             command = ["faketime", "-f", faketime, *command]
         n = len(started)
         proc = ZulProcess(command, sandbox.env, sandbox.path(f"zul-{n}.out"),
-                          sandbox.path(f"zul-{n}.err"), wrapped=bool(faketime))
+                          sandbox.path(f"zul-{n}.err"), wrapped=bool(faketime), **popen)
         started.append(proc)
         return proc
 

@@ -97,8 +97,8 @@ TEST_F(EngineLogTest, AKeyFileProblemGoesToTheLogOnce) {
   const std::string key = PathIn("machine/secret.key");
   ASSERT_EQ(unlink(key.c_str()), 0);
 
-  EXPECT_EQ(globals_->Password(), "");
-  EXPECT_EQ(globals_->Password(), "");
+  EXPECT_EQ(globals_->Password().Text(), "");
+  EXPECT_EQ(globals_->Password().Text(), "");
   const std::string log = LogText();
   const auto at = log.find(key + " is missing");
   ASSERT_NE(at, std::string::npos) << log;
