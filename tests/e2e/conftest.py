@@ -163,13 +163,14 @@ class Sandbox:
 class ZulProcess(subprocess.Popen):
     """A started program whose output goes to files, so a chatty run never blocks on a pipe."""
 
-    def __init__(self, command, env, out_path, err_path, wrapped=False):
+    def __init__(self, command, env, out_path, err_path, wrapped=False, **popen):
         self.out_path, self.err_path = out_path, err_path
         # Under faketime the program is the wrapper's child; a session of its own lets stop()
         # end the program, the wrapper and any task they started together.
         self.wrapped = wrapped
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
-            super().__init__(command, env=env, stdout=out, stderr=err, start_new_session=True)
+            super().__init__(command, env=env, stdout=out, stderr=err, start_new_session=True,
+                             **popen)
 
     def program_pid(self):
         """The pid of zul itself: the wrapper's child under faketime."""
@@ -270,12 +271,14 @@ def refserver(sandbox):
 
 @pytest.fixture
 def zulreg(sandbox):
-    """Runs the settings tool in the sandbox; returns the CompletedProcess (text output)."""
+    """Runs the settings tool in the sandbox; returns the CompletedProcess (text output).
+    inside: a MountNamespace to run it in."""
     tool = os.path.join(bin_dir(), "tools", "zul-reg")
 
-    def run(*args, check=False):
-        result = subprocess.run([tool, *args], env=sandbox.env, capture_output=True, text=True,
-                                timeout=30)
+    def run(*args, check=False, inside=None):
+        prefix = inside.prefix() if inside else []
+        result = subprocess.run([*prefix, tool, *args], env=sandbox.env, capture_output=True,
+                                text=True, timeout=30)
         if check and result.returncode != 0:
             pytest.fail(f"zul-reg {' '.join(args)} failed ({result.returncode}): {result.stderr}")
         return result
@@ -295,24 +298,73 @@ def _check_stays_local(zulreg):
             pytest.fail("refusing to start zul: StayOnline is on without a proxy on 127.0.0.1")
 
 
+class MountNamespace:
+    """A private mount namespace, held open by a sleeping process: mounts made in it (a
+    read-only bind, a tiny tmpfs) are seen only by the commands run in it, never by the machine."""
+
+    def __init__(self, sandbox):
+        self.env = sandbox.env
+        self.holder = subprocess.Popen(["unshare", "--mount", "--propagation", "private",
+                                        "sleep", "600"], stderr=subprocess.PIPE)
+        own = os.readlink("/proc/self/ns/mnt")
+
+        def entered():
+            try:
+                return os.readlink(f"/proc/{self.holder.pid}/ns/mnt") != own
+            except OSError:
+                return self.holder.poll() is not None
+
+        wait_for(entered, timeout=10)
+        if self.holder.poll() is not None:
+            reason = self.holder.stderr.read().decode("utf-8", "replace").strip()
+            pytest.skip(f"no private mount namespace here: {reason}")
+
+    def prefix(self):
+        """The command prefix that runs a program inside the namespace."""
+        return ["nsenter", f"--target={self.holder.pid}", "--mount", "--"]
+
+    def run(self, *command):
+        """Runs a command inside the namespace; fails the test when it fails."""
+        result = subprocess.run([*self.prefix(), *command], env=self.env, capture_output=True,
+                                text=True, timeout=30)
+        if result.returncode != 0:
+            pytest.fail(f"{' '.join(command)} failed in the mount namespace: {result.stderr}")
+        return result
+
+    def close(self):
+        self.holder.kill()
+        self.holder.wait()
+        self.holder.stderr.close()
+
+
+@pytest.fixture
+def mount_namespace(sandbox):
+    if os.geteuid() != 0:
+        pytest.skip("mounting in a private namespace needs root")
+    namespace = MountNamespace(sandbox)
+    yield namespace
+    namespace.close()
+
+
 @pytest.fixture
 def start_zul(sandbox, zulreg):
     """Starts app/zul in the sandbox and returns its ZulProcess.
 
     faketime: a faketime time setting such as "@2026-12-21 10:00:00 x60" runs it under faketime -f.
+    inside: a MountNamespace to run it in. Further keywords go to subprocess.Popen (cwd=...).
     Every process still running at the end of the test gets SIGTERM, then SIGKILL.
     """
     started = []
     program = os.path.join(bin_dir(), "app", "zul")
 
-    def start(*args, faketime=None):
+    def start(*args, faketime=None, inside=None, **popen):
         _check_stays_local(zulreg)
-        command = [program, *args]
+        command = [*(inside.prefix() if inside else []), program, *args]
         if faketime:
             command = ["faketime", "-f", faketime, *command]
         n = len(started)
         proc = ZulProcess(command, sandbox.env, sandbox.path(f"zul-{n}.out"),
-                          sandbox.path(f"zul-{n}.err"), wrapped=bool(faketime))
+                          sandbox.path(f"zul-{n}.err"), wrapped=bool(faketime), **popen)
         started.append(proc)
         return proc
 

@@ -251,3 +251,16 @@ def test_code_99_retires_the_version_removes_the_service_and_ends(
     messages = log_messages(sandbox.service_log)
     assert messages[-1] == "***Logging ending.***"
     assert not any(m.startswith(("<img index=", "a:", "b:")) for m in messages)
+
+
+def test_a_read_only_store_still_drives_a_whole_round(
+        sandbox, refserver, zulreg, service, start_zul, mount_namespace):
+    zulreg("set", "Hosts", "sz", "office,pc1|laptop|", check=True)
+    zulreg("set", "Checked", "sz", "office|laptop|", check=True)
+    folder = os.path.dirname(sandbox.store_path)
+    mount_namespace.run("mount", "--bind", folder, folder)
+    mount_namespace.run("mount", "-o", "remount,bind,ro", folder)
+    proc = start_zul("-service", inside=mount_namespace)
+    wait_for_line(sandbox.service_log, GROUP_UPDATED.format("office"))
+    assert names_sent(updates(refserver)[0]) == [("h[]", "laptop"), ("g[]", "office")]
+    assert proc.stop() == 0

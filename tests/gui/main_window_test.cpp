@@ -257,7 +257,7 @@ class MainWindowTest : public QObject {
     const QStringList expected =
         giveUp ? QStringList{"splash", "account"} : QStringList{"splash", "account", "account"};
     QCOMPARE(shown, expected);
-    QCOMPARE(Globals->ReadProtected("TrayPassword"), std::string(1, '\0'));
+    QCOMPARE(Globals->ReadProtected("TrayPassword").Text(), std::string(1, '\0'));
     QCOMPARE(window.Startup->Enabled(), !giveUp);
     QCOMPARE(f_.Control<QLabel>("Label1")->text(), giveUp ? QString() : "me@example.com");
     QVERIFY(NothingRequested());
@@ -333,7 +333,7 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(f_.Control<QAbstractButton>("Button1"), Qt::LeftButton);
     QCOMPARE(filled, std::string("demo@example.com/demo"));
     QCOMPARE(window.AccountDialog, nullptr);
-    QCOMPARE(Globals->Password(), password.toStdString());
+    QCOMPARE(Globals->Password().Text(), password.toStdString());
     QCOMPARE(f_.controller->HostList().OnlyHeaders(), sent);
     QCOMPARE(!NothingRequested(), sent);
   }

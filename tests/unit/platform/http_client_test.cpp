@@ -200,6 +200,7 @@ TEST(HttpClientTest, BindsToTheLocalAddress) {
   EXPECT_EQ(server.peers[0], QHostAddress(QHostAddress::LocalHost));
 
   // An address this computer does not have cannot be bound: nothing leaves.
+  client->URL = server.Url();
   client->LocalAddr = "192.0.2.1";
   Start(*client, recorder);
   ASSERT_TRUE(recorder.WaitFor(2));
@@ -343,6 +344,7 @@ TEST(HttpClientTest, TheHandlerMayDestroyTheClientOrStartAgain) {
     EXPECT_EQ(error, 0);
     ++calls;
     if (calls == 1) {
+      sender->URL = server.Url();
       sender->RcvdStream = std::make_unique<std::string>();
       sender->GetASync();
     } else {

@@ -156,6 +156,22 @@ TEST_F(SettingsStoreTest, RefusesAFileThatIsNotADatabaseAndLeavesItAlone) {
   EXPECT_NE(access((path + "-wal").c_str(), F_OK), 0);
 }
 
+// The desktop and the service open the store at every start; a store whose schema is current
+// is only read, down to the file's change counter.
+TEST_F(SettingsStoreTest, AnExistingStoreIsOpenedWithoutAWrite) {
+  ASSERT_TRUE(store_->CreateKey("K"));
+  ASSERT_TRUE(store_->WriteValue("K", "v", Sz("kept")));
+  store_.reset();
+  const std::string path = PathIn("store/settings.db");
+  const std::string before = test::FileContents(path);
+
+  store_ = Open();
+  ASSERT_TRUE(store_);
+  EXPECT_EQ(store_->ReadValue("K", "v")->Data, "kept");
+  store_.reset();
+  EXPECT_EQ(test::FileContents(path), before);
+}
+
 TEST_F(SettingsStoreTest, CreatesAMissingFolderAndAPrivateFile) {
   std::string error;
   const std::string path = PathIn("new/deeper/settings.db");
