@@ -52,8 +52,8 @@ std::string ReadProblem(int cause) {
 }
 
 std::string ModeProblem(unsigned mode) {
-  char octal[8];
-  std::snprintf(octal, sizeof octal, "%04o", mode);
+  char octal[16];
+  std::snprintf(octal, sizeof octal, "%04o", mode & 07777u);
   return std::string("is refused: mode ") + octal + " grants more than read and write to its owner";
 }
 
