@@ -10,13 +10,17 @@ BIN = os.environ["ZUL_BIN_DIR"]
 SRC = os.environ["ZUL_SOURCE_DIR"]
 ZUL = os.path.join(BIN, "app", "zul")
 ZUL_REG = os.path.join(BIN, "tools", "zul-reg")
+# curl honours these; a benchmark must never be sent through a proxy of the machine.
+PROXY_VARIABLES = ("http_proxy", "https_proxy", "all_proxy", "no_proxy",
+                   "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY")
 
 
 class Sandbox:
     def __init__(self):
         self._tmp = tempfile.TemporaryDirectory(prefix="zul-bench-")
         self.dir = self._tmp.name
-        self.env = dict(os.environ)
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in PROXY_VARIABLES and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         for var, sub in [("ZUL_MACHINE_DIR", "machine"), ("ZUL_USER_DIR", "user"),
                          ("ZUL_HOME", "home"), ("ZUL_RUNTIME_DIR", "run"),
                          ("ZUL_SYSTEMD_DIR", "systemd"), ("HOME", "homedir"),
