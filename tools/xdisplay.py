@@ -144,6 +144,12 @@ class XDisplay:
         self.xdotool("mousemove", "--window", str(window), "--sync", str(x), str(y),
                      "click", str(button))
 
+    def move_pointer_away(self, window):
+        """Puts the pointer just outside the window's bottom right corner, so that nothing in it
+        shows a hover state."""
+        x, y, width, height = self.geometry(window)
+        self.xdotool("mousemove", "--sync", str(x + width + 5), str(y + height + 5))
+
     # --- pixels
 
     def save_picture(self, window, path):
