@@ -4,4 +4,12 @@ namespace zul::texts {
 
 inline constexpr const char* kAlreadyRunning = "Zul already running, switching to running copy.";
 
+// A second service on the same settings: before and after the folder of the settings.
+inline constexpr const char* kServiceAlreadyRunning =
+    "Another service already runs on the settings in ";
+inline constexpr const char* kServiceAlreadyRunningEnd = "; this one ends.";
+// The lock cannot be had at all (before the file, then the cause).
+inline constexpr const char* kServiceLockUnavailable = "Cannot take the service lock ";
+inline constexpr const char* kServiceLockUnavailableEnd = "; the service runs without it.";
+
 }  // namespace zul::texts

@@ -8,13 +8,14 @@
 #include "foundation/constants.h"
 #include "foundation/globals.h"
 #include "platform/clock.h"
-#include "platform/daemon.h"
+#include "platform/instance_lock.h"
 #include "platform/window_identity.h"
 #include "service/zul_service.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,11 +47,35 @@ int RunDesktop(const std::string& firstArgument) {
   return status;
 }
 
+// One service per settings store: two would both send every update. The lock lives beside the
+// store and is held until the service has stopped.
+int RunService(int& argc, char** argv) {
+  const std::string folder = Globals->Registry.RootDir();
+  const std::string lockFile = folder + "/service.lock";
+  TInstanceLock lock;
+  const TInstanceLock::Result taken = lock.Take(lockFile);
+  const int cause = errno;
+  switch (taken) {
+    case TInstanceLock::Result::Taken:
+      break;
+    case TInstanceLock::Result::HeldElsewhere:
+      ZulGlobals->LogEvent(texts::kServiceAlreadyRunning + folder +
+                           texts::kServiceAlreadyRunningEnd);
+      return 1;
+    case TInstanceLock::Result::Unavailable:
+      // A guard, not a precondition: a store the service can read still serves.
+      ZulGlobals->LogEvent(texts::kServiceLockUnavailable + lockFile + ": " + std::strerror(cause) +
+                           texts::kServiceLockUnavailableEnd);
+      break;
+  }
+  ZulGlobals->TrimLog();
+  return RunServiceApplication(argc, argv);
+}
+
 int RunMode(ProgramMode mode, const std::string& firstArgument, int& argc, char** argv) {
   switch (mode) {
     case ProgramMode::Service:
-      ZulGlobals->TrimLog();
-      return RunServiceApplication(argc, argv);
+      return RunService(argc, argv);
     case ProgramMode::Uninstall:
       return 0;
     case ProgramMode::Desktop:
@@ -72,8 +97,6 @@ int RunProgram(int argc, char** argv) {
   const ProgramMode mode = ModeFromArguments(argc, argv);
   // Taken before the application object removes the arguments it knows from argv.
   const std::string firstArgument = argc > 1 && argv[1] ? argv[1] : "";
-  // Before any thread exists, so that only the service's stop thread takes the stop signals.
-  if (mode == ProgramMode::Service) BlockStopSignals();
   // The event loop's application object comes first: the engine's timers need it.
   std::unique_ptr<QCoreApplication> app = CreateApplication(mode, argc, argv);
 

@@ -13,12 +13,17 @@ namespace zul {
 void NotifyReady();
 void NotifyStopping();
 
-// Blocks SIGTERM and SIGINT in the calling thread. Threads inherit the block, so calling it
-// before any other thread exists leaves the stop signals to the stop-signal thread alone.
+// The stop signals are the ones that ask the process to end, and whose default action would end
+// it without its last log line: SIGTERM, SIGINT, SIGHUP and SIGQUIT. Crash signals keep their
+// default action.
+
+// Blocks the stop signals in the calling thread. Threads inherit the block, so calling it
+// before any other thread exists leaves the stop signals to the stop-signal thread alone. A stop
+// signal that arrives before the stop-signal thread exists waits, pending, for that thread.
 void BlockStopSignals();
 
-// The stop event: the first SIGTERM or SIGINT sent to the process is taken on a thread of its
-// own, which then calls onStop. Being an ordinary thread, onStop may block and lock, which a
+// The stop event: the first stop signal sent to the process is taken on a thread of its own,
+// which then calls onStop. Being an ordinary thread, onStop may block and lock, which a
 // signal handler may not. The destructor wakes the thread when no signal came (onStop is then
 // not called) and waits for it.
 class TStopSignalThread {

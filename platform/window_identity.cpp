@@ -7,12 +7,14 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QTimer>
 #include <QVariant>
 
 #include <dirent.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/types.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -21,6 +23,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <optional>
 
 namespace zul {
 namespace {
@@ -61,30 +65,85 @@ bool ParseUid(const char* text, uid_t& uid) {
   return true;
 }
 
+std::mutex& UserRuntimeRootMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::optional<std::string>& UserRuntimeRootHook() {
+  static std::optional<std::string> folder;
+  return folder;
+}
+
+// The folder of every user's runtime folder that AllDesktops looks in, if any. A process whose
+// runtime folder is set (a sandbox) keeps out of the real users' folders.
+std::optional<std::string> UserRuntimeRoot() {
+  std::lock_guard<std::mutex> lock(UserRuntimeRootMutex());
+  if (UserRuntimeRootHook()) return UserRuntimeRootHook();
+  if (RunsAsRoot() && !RuntimeDirOverridden()) return std::string("/run/user");
+  return std::nullopt;
+}
+
+// A socket path and the one user that must own its folder, its file and its listener.
+struct WindowPlace {
+  std::string path;
+  uid_t owner = 0;
+};
+
 // Runtime folders of every logged-in user, each with the uid that must own it.
-std::vector<std::pair<std::string, uid_t>> UserRuntimeDirs() {
+std::vector<std::pair<std::string, uid_t>> UserRuntimeDirs(const std::string& root) {
   std::vector<std::pair<std::string, uid_t>> dirs;
-  DIR* run = opendir("/run/user");
+  DIR* run = opendir(root.c_str());
   if (!run) return dirs;
   while (dirent* entry = readdir(run)) {
     uid_t uid = 0;
     if (ParseUid(entry->d_name, uid)) {
-      dirs.emplace_back(std::string("/run/user/") + entry->d_name + "/tovira-zul", uid);
+      dirs.emplace_back(root + "/" + entry->d_name + "/tovira-zul", uid);
     }
   }
   closedir(run);
   return dirs;
 }
 
-std::vector<std::pair<std::string, uid_t>> SearchDirs(WindowSearch where) {
+std::vector<WindowPlace> SearchPlaces(const std::string& windowClass, const std::string& caption,
+                                      WindowSearch where) {
   std::vector<std::pair<std::string, uid_t>> dirs{{RuntimeDir(), EffectiveUserId()}};
-  if (where == WindowSearch::AllDesktops && RunsAsRoot() && !RuntimeDirOverridden()) {
-    for (auto& dir : UserRuntimeDirs()) {
+  const std::optional<std::string> root =
+      where == WindowSearch::AllDesktops ? UserRuntimeRoot() : std::nullopt;
+  if (root) {
+    for (auto& dir : UserRuntimeDirs(*root)) {
       if (dir.first != dirs.front().first) dirs.push_back(std::move(dir));
     }
   }
-  return dirs;
+  std::vector<WindowPlace> places;
+  const std::string name = WindowSocketName(windowClass, caption);
+  for (const auto& [dir, owner] : dirs) {
+    // A folder that others could write to may hold a planted socket: it holds no window.
+    if (RuntimeDirIsPrivate(dir, owner)) places.push_back({dir + "/" + name, owner});
+  }
+  return places;
 }
+
+// The end of an exchange. Each step of it waits only for what is left.
+class TDeadline {
+ public:
+  explicit TDeadline(std::chrono::milliseconds limit)
+      : end_(std::chrono::steady_clock::now() + limit) {}
+
+  // Sets the socket time-out (SO_SNDTIMEO or SO_RCVTIMEO) to what is left; false when nothing
+  // is (a zero time-out would mean none at all).
+  bool Arm(int fd, int option) const {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+        end_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    const timeval limit{static_cast<time_t>(left.count() / 1000000),
+                        static_cast<suseconds_t>(left.count() % 1000000)};
+    return setsockopt(fd, SOL_SOCKET, option, &limit, sizeof limit) == 0;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point end_;
+};
 
 bool PeerUid(int fd, uid_t& uid) {
   ucred cred{};
@@ -94,8 +153,9 @@ bool PeerUid(int fd, uid_t& uid) {
   return true;
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
+bool WriteAll(int fd, const char* data, size_t size, const TDeadline& deadline) {
   while (size > 0) {
+    if (!deadline.Arm(fd, SO_SNDTIMEO)) return false;
     ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
@@ -105,8 +165,9 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-bool ReadAll(int fd, char* data, size_t size) {
+bool ReadAll(int fd, char* data, size_t size, const TDeadline& deadline) {
   while (size > 0) {
+    if (!deadline.Arm(fd, SO_RCVTIMEO)) return false;
     ssize_t n = recv(fd, data, size, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
@@ -116,33 +177,37 @@ bool ReadAll(int fd, char* data, size_t size) {
   return true;
 }
 
-// A connected socket to a window whose listener passes the peer rule, or -1. The time-outs
-// bound the connect as well as every later read and write.
-int ConnectToWindow(const std::string& path) {
+bool SocketFileOwnedBy(const std::string& path, uid_t owner) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == owner;
+}
+
+// A socket connected to the window at the place, when the place's user owns the socket file and
+// the listener; else -1. With a deadline the connect waits, until then, for a listener whose
+// queue is full; without one it does not wait at all.
+int ConnectToWindow(const WindowPlace& place, const TDeadline* deadline) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return -1;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (place.path.size() >= sizeof address.sun_path) return -1;
+  std::memcpy(address.sun_path, place.path.c_str(), place.path.size() + 1);
+  if (!SocketFileOwnedBy(place.path, place.owner)) return -1;
 
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (deadline ? 0 : SOCK_NONBLOCK), 0);
   if (fd < 0) return -1;
-  const int64_t limitMs = SendLimitMs();
-  timeval limit{static_cast<time_t>(limitMs / 1000),
-                static_cast<suseconds_t>(limitMs % 1000) * 1000};
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   uid_t peer = 0;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      !PeerUid(fd, peer) || !PeerAllowed(peer, EffectiveUserId())) {
+  if ((deadline && !deadline->Arm(fd, SO_SNDTIMEO)) ||
+      connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      !PeerUid(fd, peer) || peer != place.owner) {
     close(fd);
     return -1;
   }
   return fd;
 }
 
-bool SendTo(const std::string& path, uint32_t message, intptr_t wParam, intptr_t lParam,
+bool SendTo(const WindowPlace& place, uint32_t message, intptr_t wParam, intptr_t lParam,
             intptr_t& result) {
-  int fd = ConnectToWindow(path);
+  const TDeadline deadline(WindowSendLimit());
+  int fd = ConnectToWindow(place, &deadline);
   if (fd < 0) return false;
   char request[kRequestSize];
   int64_t w = wParam, l = lParam;
@@ -150,13 +215,19 @@ bool SendTo(const std::string& path, uint32_t message, intptr_t wParam, intptr_t
   std::memcpy(request + 4, &w, 8);
   std::memcpy(request + 12, &l, 8);
   char reply[kReplySize];
-  bool answered = WriteAll(fd, request, sizeof request) && ReadAll(fd, reply, sizeof reply);
+  bool answered =
+      WriteAll(fd, request, sizeof request, deadline) && ReadAll(fd, reply, sizeof reply, deadline);
   close(fd);
   if (!answered) return false;
   int64_t value = 0;
   std::memcpy(&value, reply, 8);
   result = static_cast<intptr_t>(value);
   return true;
+}
+
+void Drop(QLocalSocket* socket) {
+  socket->abort();
+  socket->deleteLater();
 }
 
 bool EnsurePrivateDir(const std::string& dir, std::string& error) {
@@ -177,20 +248,9 @@ std::string WindowSocketName(const std::string& windowClass, const std::string& 
   return PercentEncode(windowClass) + "+" + PercentEncode(caption);
 }
 
-std::vector<std::string> WindowSocketPaths(const std::string& windowClass,
-                                           const std::string& caption, WindowSearch where) {
-  std::vector<std::string> paths;
-  const std::string name = WindowSocketName(windowClass, caption);
-  for (const auto& [dir, owner] : SearchDirs(where)) {
-    // A folder that others could write to may hold a planted socket: it holds no window.
-    if (RuntimeDirIsPrivate(dir, owner)) paths.push_back(dir + "/" + name);
-  }
-  return paths;
-}
-
 bool FindZulWindow(const std::string& windowClass, const std::string& caption, WindowSearch where) {
-  for (const auto& path : WindowSocketPaths(windowClass, caption, where)) {
-    int fd = ConnectToWindow(path);
+  for (const WindowPlace& place : SearchPlaces(windowClass, caption, where)) {
+    int fd = ConnectToWindow(place, nullptr);
     if (fd >= 0) {
       close(fd);
       return true;
@@ -202,9 +262,9 @@ bool FindZulWindow(const std::string& windowClass, const std::string& caption, W
 bool SendZulMessage(const std::string& windowClass, const std::string& caption, uint32_t message,
                     intptr_t wParam, intptr_t lParam, intptr_t* result, WindowSearch where) {
   bool any = false;
-  for (const auto& path : WindowSocketPaths(windowClass, caption, where)) {
+  for (const WindowPlace& place : SearchPlaces(windowClass, caption, where)) {
     intptr_t answer = 0;
-    if (SendTo(path, message, wParam, lParam, answer)) {
+    if (SendTo(place, message, wParam, lParam, answer)) {
       any = true;
       if (result) *result = answer;
     }
@@ -217,12 +277,13 @@ std::chrono::milliseconds WindowSendLimit() {
 }
 
 void SetWindowSendLimit(std::chrono::milliseconds limit) {
-  // Zero would mean no limit at all to the socket time-outs.
+  // Never zero, which to a socket time-out would mean no limit at all.
   SendLimitMs() = std::max<int64_t>(1, limit.count());
 }
 
-bool PeerAllowed(uid_t peer, uid_t self) {
-  return peer == self || peer == 0 || self == 0;
+void SetUserRuntimeRoot(std::optional<std::string> folder) {
+  std::lock_guard<std::mutex> lock(UserRuntimeRootMutex());
+  UserRuntimeRootHook() = std::move(folder);
 }
 
 bool ListenerAccepts(uid_t peer, uid_t self) {
@@ -254,7 +315,8 @@ bool TWindowListener::IsListening() const {
 bool TWindowListener::Listen(std::string& error) {
   if (IsListening()) return true;
   if (!EnsurePrivateDir(RuntimeDir(), error)) return false;
-  int live = ConnectToWindow(path_);
+  const TDeadline deadline(WindowSendLimit());
+  int live = ConnectToWindow({path_, EffectiveUserId()}, &deadline);
   if (live >= 0) {
     close(live);
     error = "another window already listens on " + path_;
@@ -280,12 +342,16 @@ void TWindowListener::Accept() {
     uid_t peer = 0;
     if (!PeerUid(static_cast<int>(socket->socketDescriptor()), peer) ||
         !ListenerAccepts(peer, EffectiveUserId())) {
-      socket->abort();
-      socket->deleteLater();
+      Drop(socket);
       continue;
     }
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Serve(socket); });
+    // A peer that connects and sends nothing, or only part of a request, would otherwise keep
+    // its connection for ever.
+    QTimer::singleShot(WindowSendLimit(), socket, [socket] {
+      if (!socket->property("served").toBool()) Drop(socket);
+    });
     if (socket->bytesAvailable() > 0) Serve(socket);
   }
 }

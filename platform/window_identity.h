@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,13 @@ namespace zul {
 // The identity of the running desktop program: a local socket that its main window listens on
 // while it exists, named from the window class and caption, in the private runtime folder.
 // Finding the window is a successful connect; sending writes the message with its two
-// parameters and waits, bounded, for the answer, so a hung peer cannot hang the sender. Both
-// ends check the peer's user id (see PeerAllowed and ListenerAccepts).
+// parameters and waits, bounded, for the answer, so a hung peer cannot hang the sender.
+//
+// Whom a sender talks to: a runtime folder belongs to one user (the sender's own folder to the
+// sender, a folder of /run/user/UID to UID). A window in it counts only when that user owns the
+// folder (private, see RuntimeDirIsPrivate), the socket file and the listening process (the
+// peer's credentials). The listener, for its part, takes messages only from its own user or
+// root (ListenerAccepts).
 
 enum class WindowSearch {
   OwnDesktop,  // the runtime folder of this process only
@@ -30,30 +36,30 @@ enum class WindowSearch {
 // The socket file name of a window class and caption (the runtime folder is not included).
 std::string WindowSocketName(const std::string& windowClass, const std::string& caption);
 
-// The socket paths a search looks at, in order; a path need not exist.
-std::vector<std::string> WindowSocketPaths(const std::string& windowClass,
-                                           const std::string& caption, WindowSearch where);
-
-// How long a find waits for the connect, and a send for each step of its exchange: long enough
-// for a busy window to answer, short enough that a hung one cannot stall the sender (the
-// service's stop notice, the second instance) for long. Settable from any thread.
+// One deadline for the whole exchange of a send (connect, request, answer), and how long a
+// listener waits for a connection's request before it drops the connection: long enough for a
+// busy window to answer, short enough that a hung or half-open peer cannot stall the other end
+// for long. Settable from any thread.
 inline constexpr std::chrono::milliseconds kDefaultWindowSendLimit{3000};
 std::chrono::milliseconds WindowSendLimit();
 void SetWindowSendLimit(std::chrono::milliseconds limit);
 
-// A window of this class and caption answers.
+// The folder that holds every user's runtime folder for AllDesktops, /run/user. Set, the search
+// looks there whoever runs and whatever ZUL_RUNTIME_DIR says, so tests need neither root nor the
+// real /run; nullopt restores the program's own rule.
+void SetUserRuntimeRoot(std::optional<std::string> folder);
+
+// A window of this class and caption takes connections. Never waits: a window whose listener
+// takes no more connections counts as none, so the check can run on an event loop.
 bool FindZulWindow(const std::string& windowClass, const std::string& caption,
                    WindowSearch where = WindowSearch::OwnDesktop);
 
-// Sends the message to every window the search finds and waits for each answer. False when
-// no window answered; *result gets the answer of the last one that did. Safe on any thread.
+// Sends the message to every window the search finds and waits for each answer, each exchange
+// within the send limit. False when no window answered; *result gets the answer of the last one
+// that did. Safe on any thread.
 bool SendZulMessage(const std::string& windowClass, const std::string& caption, uint32_t message,
                     intptr_t wParam, intptr_t lParam, intptr_t* result = nullptr,
                     WindowSearch where = WindowSearch::OwnDesktop);
-
-// The sender's peer rule: the same user, or root on either side (the service, as root, reaches
-// every user's window).
-bool PeerAllowed(uid_t peer, uid_t self);
 
 // The listener's peer rule: only its own user or root may send, also to a window run by root.
 bool ListenerAccepts(uid_t peer, uid_t self);
@@ -62,7 +68,8 @@ bool ListenerAccepts(uid_t peer, uid_t self);
 bool RuntimeDirIsPrivate(const std::string& path, uid_t owner);
 
 // The listening end, owned by the main window. The handler runs on the thread of the event loop,
-// one message at a time; its result goes back to the sender.
+// one message at a time; its result goes back to the sender. A connection whose request is not
+// complete within the send limit is dropped, so silent peers pin nothing.
 class TWindowListener : public QObject {
   Q_OBJECT
  public:

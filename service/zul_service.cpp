@@ -23,18 +23,34 @@ TToviraZulService::TToviraZulService() {
 }
 
 TToviraZulService::~TToviraZulService() {
+  AwaitStartNotice();
   ClearItems();
 }
 
 void TToviraZulService::ServiceStart() {
-  NotifyDesktop(kNoticeFromService, kNoticeStarted);
+  {
+    std::lock_guard<std::mutex> lock(notice_mutex_);
+    if (!stop_noticed_ && !start_notice_.joinable()) {
+      start_notice_ = std::thread([this] { NotifyDesktop(kNoticeFromService, kNoticeStarted); });
+    }
+  }
   NotifyReady();
   CheckRemoteAddress();
 }
 
 void TToviraZulService::ServiceStop() {
+  {
+    std::lock_guard<std::mutex> lock(notice_mutex_);
+    stop_noticed_ = true;
+  }
+  AwaitStartNotice();
   NotifyDesktop(kNoticeFromService, kNoticeStopping);
   Stopping = true;
+}
+
+// Each exchange with a window ends within the window send limit, so this waits no longer.
+void TToviraZulService::AwaitStartNotice() {
+  if (start_notice_.joinable()) start_notice_.join();
 }
 
 void TToviraZulService::NotifyDesktop(intptr_t wParam, intptr_t lParam) {

@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zul {
@@ -20,15 +22,16 @@ class TDriverRegistration;
 // The background service: the engine's address detection, update cycles, tasks and keep-alive
 // without a window. Created and driven on the main thread; ServiceStop is called from the stop
 // thread and only sends the stop notice and sets Stopping, which the nested waits of the main
-// thread read.
+// thread read. The start notice goes out on a thread of its own, so that a desktop window slow
+// to answer holds up neither the readiness nor the first check; the stop notice follows it.
 class TToviraZulService : public QObject {
   Q_OBJECT
  public:
   TToviraZulService();            // ServiceCreate
   ~TToviraZulService() override;  // ServiceDestroy
 
-  void ServiceStart();  // main thread: notice, readiness, first address check
-  void ServiceStop();   // stop thread: notice, Stopping := true
+  void ServiceStart();  // main thread: notice (not awaited), readiness, first address check
+  void ServiceStop();   // stop thread: notice after the start notice, Stopping := true
 
   std::atomic<bool> Stopping{false};
   bool Internal = false;
@@ -58,6 +61,11 @@ class TToviraZulService : public QObject {
  private:
   void CreateAddressWork();  // service_address.cpp
   void CreateUpdateWork();   // service_updates.cpp
+  void AwaitStartNotice();
+
+  std::mutex notice_mutex_;
+  std::thread start_notice_;
+  bool stop_noticed_ = false;  // under notice_mutex_; no start notice after the stop notice
 
   std::unique_ptr<TAddressDetector> detector_;
   std::unique_ptr<TUpdateDriver> update_driver_;
@@ -65,10 +73,10 @@ class TToviraZulService : public QObject {
   std::unique_ptr<TDriverRegistration> registration_;
 };
 
-// The service mode of the program: creates the service object, takes SIGTERM and SIGINT on a
-// thread of its own as the stop event, and runs the event loop until the service stops.
-// Returns the exit status. It blocks the stop signals itself; the program entry blocks them
-// earlier still, before any thread exists (BlockStopSignals).
+// The service mode of the program: creates the service object, takes the stop signals
+// (BlockStopSignals) on a thread of their own as the stop event, and runs the event loop until
+// the service stops. Returns the exit status. It blocks the stop signals itself; the program's
+// main blocks them first of all, before any thread exists.
 int RunServiceApplication(int& argc, char** argv);
 
 }  // namespace zul

@@ -57,9 +57,9 @@ TEST(StopSignalThreadTest, EndingWithoutASignalDoesNotCallTheStopFunction) {
 
 // The signal goes to the whole process, as systemd sends it; each case runs in a child process
 // of its own, in which the stop signals are blocked before the stop thread exists.
-TEST(StopSignalThreadTest, SigtermOrSigintSentToTheProcessCallsTheStopFunctionOnce) {
+TEST(StopSignalThreadTest, EveryStopSignalSentToTheProcessCallsTheStopFunctionOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (const int signal : {SIGTERM, SIGINT}) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     EXPECT_EXIT(
         {
           BlockStopSignals();

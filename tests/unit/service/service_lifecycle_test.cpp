@@ -8,78 +8,33 @@
 #include "platform/window_identity.h"
 #include "tests/unit/service/service_fixture.h"
 #include "tests/unit/support/fake_http_client.h"
+#include "tests/unit/support/fake_window_socket.h"
 #include "tests/unit/support/sandbox.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include <QElapsedTimer>
 
-#include <array>
-#include <cstring>
+#include <chrono>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace zul::test {
 namespace {
 
-// The desktop program as another process would be: a listener on the window identity, served
-// by a thread of its own, so the service's synchronous sends from this thread get an answer.
-class FakeDesktopWindow {
- public:
-  FakeDesktopWindow() {
-    MakeDirectories(RuntimeDir(), 0700);
-    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path =
-        RuntimeDir() + "/" + WindowSocketName(kMainWindowClass, kMainWindowCaption);
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(fd_, 8);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~FakeDesktopWindow() {
-    shutdown(fd_, SHUT_RDWR);
-    thread_.join();
-    close(fd_);
-  }
+std::string DesktopSocket() {
+  MakeDirectories(RuntimeDir(), 0700);
+  return RuntimeDir() + "/" + WindowSocketName(kMainWindowClass, kMainWindowCaption);
+}
 
-  // (message, wParam, lParam) of every complete message received.
-  std::vector<std::array<int64_t, 3>> Messages() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return messages_;
+// The notices the desktop window got, once it has got count of them or after a few seconds.
+std::vector<FakeWindowSocket::Message> NoticesOnceThere(FakeWindowSocket& desktop, size_t count) {
+  QElapsedTimer clock;
+  clock.start();
+  while (desktop.Messages().size() < count && clock.elapsed() < 5000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-
- private:
-  void Serve() {
-    for (;;) {
-      int peer = accept(fd_, nullptr, nullptr);
-      if (peer < 0) return;
-      char request[20];
-      if (recv(peer, request, sizeof request, MSG_WAITALL) == sizeof request) {
-        uint32_t message = 0;
-        int64_t w = 0, l = 0;
-        std::memcpy(&message, request, 4);
-        std::memcpy(&w, request + 4, 8);
-        std::memcpy(&l, request + 12, 8);
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          messages_.push_back({message, w, l});
-        }
-        int64_t answer = 1;
-        send(peer, &answer, sizeof answer, MSG_NOSIGNAL);
-      }
-      close(peer);
-    }
-  }
-
-  int fd_ = -1;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::vector<std::array<int64_t, 3>> messages_;
-};
+  return desktop.Messages();
+}
 
 class ServiceLifecycleTest : public ServiceTest {
  protected:
@@ -90,22 +45,34 @@ class ServiceLifecycleTest : public ServiceTest {
 };
 
 TEST_F(ServiceLifecycleTest, StartNotifiesTheDesktopAndBeginsTheFirstCheck) {
-  FakeDesktopWindow desktop;
+  FakeWindowSocket desktop(DesktopSocket());
   EXPECT_TRUE(service->DesktopWindowExists());
   service->ServiceStart();
-  EXPECT_EQ(desktop.Messages(), (std::vector<std::array<int64_t, 3>>{{12187, 1, 1}}));
   auto& grabber = static_cast<FakeHttpClient&>(*service->Detector()->IPGrabber);
   ASSERT_EQ(grabber.sent.size(), 1u);
   EXPECT_EQ(grabber.sent[0].URL, "http://127.0.0.1:8245/ip.php");
+  EXPECT_EQ(NoticesOnceThere(desktop, 1), (std::vector<FakeWindowSocket::Message>{{12187, 1, 1}}));
 }
 
-TEST_F(ServiceLifecycleTest, StopFromTheStopThreadNotifiesAndSetsStopping) {
-  FakeDesktopWindow desktop;
+TEST_F(ServiceLifecycleTest, StopFromTheStopThreadNotifiesAfterTheStartNoticeAndSetsStopping) {
+  FakeWindowSocket desktop(DesktopSocket());
+  service->ServiceStart();
   EXPECT_FALSE(service->Stopping);
   std::thread stopThread([this] { service->ServiceStop(); });
   stopThread.join();
   EXPECT_TRUE(service->Stopping);
-  EXPECT_EQ(desktop.Messages(), (std::vector<std::array<int64_t, 3>>{{12187, 1, 2}}));
+  EXPECT_EQ(desktop.Messages(),
+            (std::vector<FakeWindowSocket::Message>{{12187, 1, 1}, {12187, 1, 2}}));
+}
+
+TEST_F(ServiceLifecycleTest, WindowThatNeverAnswersHoldsUpNeitherStartNorFirstCheck) {
+  SetWindowSendLimit(std::chrono::milliseconds(1500));
+  FakeWindowSocket hung(DesktopSocket(), nullptr);
+  QElapsedTimer clock;
+  clock.start();
+  service->ServiceStart();
+  EXPECT_LT(clock.elapsed(), 500);
+  EXPECT_EQ(static_cast<FakeHttpClient&>(*service->Detector()->IPGrabber).sent.size(), 1u);
 }
 
 TEST_F(ServiceLifecycleTest, WithoutDesktopWindowNothingIsSent) {

@@ -45,6 +45,7 @@ void SandboxedTest::TearDown() {
   zul::SetFixedAdapters(std::nullopt);
   zul::SetWaitSleep({});
   zul::SetWindowSendLimit(zul::kDefaultWindowSendLimit);
+  zul::SetUserRuntimeRoot(std::nullopt);
   dir_.reset();
 }
 
