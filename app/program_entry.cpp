@@ -41,6 +41,8 @@ int RunDesktop(const std::string& firstArgument) {
   {
     TZulController controller(firstArgument);
     TZul window(controller);
+    // A retired version or a first start without an account ends during the creation.
+    if (window.Ended()) return 0;
     window.show();
     status = QCoreApplication::exec();
   }

@@ -1,7 +1,17 @@
 #include "desktop/main_window.h"
 
 #include "desktop/desktop_texts.h"
+#include "desktop/first_account.h"
+#include "desktop/fonts.h"
+#include "desktop/log_view.h"
+#include "desktop/main_window_texts.h"
+#include "desktop/member_hint.h"
 #include "desktop/message_box.h"
+#include "desktop/program_icons.h"
+#include "desktop/splash_screen.h"
+#include "desktop/splitter_bar.h"
+#include "desktop/status_images.h"
+#include "desktop/user_dialog.h"
 #include "desktop/zul_controller.h"
 #include "engine/zul_globals.h"
 #include "foundation/constants.h"
@@ -9,28 +19,92 @@
 #include "platform/log_markup.h"
 #include "platform/paths.h"
 #include "platform/window_identity.h"
+#include "ui_main_window.h"
 
-#include <QCoreApplication>
-#include <QPlainTextEdit>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
 
 #include <cstdio>
 
 namespace zul {
 namespace {
+
 constexpr int kStartupDelayMs = 1;
-constexpr const char* kRetirementCaption = "Tovira Zul ";
+
 }  // namespace
 
 TZul::TZul(TZulController& controller, QWidget* parent)
-    : QMainWindow(parent), controller_(controller) {
-  setObjectName(kMainWindowClass);
-  setWindowTitle(QString::fromUtf8(kMainWindowCaption));
-  Console = new QPlainTextEdit(this);
-  Console->setObjectName("Console");
-  Console->setReadOnly(true);
-  setCentralWidget(Console);
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TZul>()), controller_(controller) {
+  ui_->setupUi(this);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setFont(WindowFont());
+  setWindowIcon(ProgramIcon());
+  QPalette red = ui_->Label9->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  ui_->Label9->setPalette(red);
+  bar_ = ui_->Splitter->Bar();
+  bar_->setObjectName(QStringLiteral("RxSplitter1"));
+  // A design minimum (75 x 25) would let the row squeeze a wider caption.
+  ui_->Button1->setMinimumSize(ui_->Button1->minimumSize().expandedTo(ui_->Button1->sizeHint()));
+  Startup = std::make_unique<TTimer>(kStartupDelayMs, false);
+  Startup->OnTimer = [this] { StartupTimer(); };
+  SetUpList();
+  CreateMenus();
   ConnectController();
 
+  // The creation, in this order.
+  FitWidthToFonts();
+  ui_->Console->SetSmoothScrolling(ZulGlobals->AllowSmoothScrolling());
+  ui_->Console->SetImageProvider(&StatusPixmap);
+  MemberHint = new TMemberHint(this);
+  LimitSplitter();
+  DockPanels();
+  CentreOnScreen();
+  setWindowTitle(QString::fromUtf8(kMainWindowCaption));
+  bar_->Label3->setToolTip(QString::fromUtf8(main_window_texts::kAddressHint));
+  ListenOnIdentity();
+  ShowSplashScreen(this);
+  if (ZulGlobals->IsRetired()) {
+    RetireAtStart();
+    return;
+  }
+  if (!AskAccountAtFirstStart()) return;
+  SetLabelText(ui_->Label1, QString::fromStdString(Globals->Username()));
+  SetLabelText(bar_->Label3, QString());
+  Startup->SetEnabled(true);
+}
+
+TZul::~TZul() = default;
+
+void TZul::ConnectController() {
+  TZulController* c = &controller_;
+  connect(c, &TZulController::LineLogged, this,
+          [this](const QString& line) { ui_->Console->AddMessage(line.toStdString()); });
+  connect(c, &TZulController::EditButtonsChanged, this, [this](bool enabled) {
+    ui_->Button1->setEnabled(enabled);
+    bar_->Button2->setEnabled(enabled);
+  });
+  connect(c, &TZulController::AddressLabelChanged, this,
+          [this](const QString& text) { SetLabelText(bar_->Label3, text); });
+  connect(c, &TZulController::AccountChanged, this,
+          [this](const QString& name) { SetLabelText(ui_->Label1, name); });
+  connect(c, &TZulController::SmoothScrollingChanged, ui_->Console, &TLogView::SetSmoothScrolling);
+  connect(c, &TZulController::RetirementMessageWanted, this, &TZul::ShowRetirementMessage);
+  connect(c, &TZulController::ExitWanted, this, &TZul::EndApplication);
+  connect(c, &TZulController::AccountDialogWanted, this, &TZul::Button1Click);
+  connect(c, &TZulController::OptionsDialogWanted, this, [this](int page) {
+    Button2Tag = page;
+    Button2Click();
+  });
+}
+
+// Other processes find the window by its class and caption from here on, dialogs of the
+// creation included.
+void TZul::ListenOnIdentity() {
   listener_ = new TWindowListener(
       kMainWindowClass, kMainWindowCaption,
       [this](uint32_t message, intptr_t wParam, intptr_t lParam) {
@@ -40,32 +114,75 @@ TZul::TZul(TZulController& controller, QWidget* parent)
   std::string error;
   // Without the identity the program still works; only other processes cannot reach it.
   if (!listener_->Listen(error)) std::fprintf(stderr, "zul: %s\n", error.c_str());
-
-  Startup = std::make_unique<TTimer>(kStartupDelayMs, true);
-  Startup->OnTimer = [this] { StartupTimer(); };
-}
-
-TZul::~TZul() = default;
-
-void TZul::ConnectController() {
-  connect(&controller_, &TZulController::LineLogged, Console, &QPlainTextEdit::appendPlainText);
-  connect(&controller_, &TZulController::TrayHintChanged, this, &QWidget::setToolTip);
-  connect(
-      &controller_, &TZulController::RetirementMessageWanted, this, [this](const QString& text) {
-        MessageBox::Show(this, kRetirementCaption, text.toStdString(), MessageBox::Icon::Warning);
-      });
-  connect(&controller_, &TZulController::ExitWanted, this, [] { QCoreApplication::quit(); });
-}
-
-// Without an account there is nothing to ask the server; the first start asks for one before
-// the address check.
-void TZul::StartupTimer() {
-  Startup->SetEnabled(false);
-  if (!Globals->Username().empty()) controller_.Startup();
 }
 
 bool TZul::IsListening() const {
   return listener_->IsListening();
+}
+
+// --- refusals of the creation
+
+void TZul::ShowRetirementMessage(const QString& text) {
+  MessageBox::Show(this, main_window_texts::kRetirementCaption, text.toStdString(),
+                   MessageBox::Icon::Warning);
+}
+
+void TZul::RetireAtStart() {
+  ShowRetirementMessage(QString::fromStdString(controller_.ExpiredText()));
+  ZulGlobals->RemoveRetiredService();
+  EndApplication();
+}
+
+// The first start asks for the account until one is stored, or until the user gives up.
+bool TZul::AskAccountAtFirstStart() {
+  if (!Globals->Username().empty()) return true;
+  // An empty tray password is stored as one zero byte; a missing one marks a reset installation.
+  Globals->SetTrayPassword(std::string(1, '\0'));
+  if (AskFirstAccount(this) && !ended_) return true;
+  EndApplication();
+  return false;
+}
+
+// --- start, end and the window messages
+
+void TZul::StartupTimer() {
+  RestoreGeometry();
+  Startup->SetEnabled(false);
+  controller_.Startup();
+}
+
+// While the creation still runs there is no event loop to end and nothing to save: the caller
+// sees Ended() and never enters the loop.
+void TZul::EndApplication() {
+  controller_.Terminate();
+  ended_ = true;
+  AllowClose = true;
+  if (isVisible()) close();
+  QCoreApplication::quit();
+}
+
+void TZul::closeEvent(QCloseEvent* event) {
+  SaveGeometry();
+  if (AllowClose) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  showMinimized();
+}
+
+void TZul::SaveGeometry() {
+  ZulGlobals->SetZulTop(y());
+  ZulGlobals->SetZulLeft(x());
+  ZulGlobals->SetZulWidth(width());
+  ZulGlobals->SetZulHeight(height());
+  ZulGlobals->SetZulSplitter(ui_->Panel3->height());
+}
+
+void TZul::RestoreGeometry() {
+  if (!Globals->Exists(Setting::ZulTop)) return;
+  move(ZulGlobals->ZulLeft(), ZulGlobals->ZulTop());
+  resize(ZulGlobals->ZulWidth(), ZulGlobals->ZulHeight());
 }
 
 intptr_t TZul::HandleMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
@@ -94,9 +211,20 @@ void TZul::ServiceNotice(intptr_t wParam, intptr_t lParam) {
   }
 }
 
-void TZul::EndApplication() {
-  controller_.Terminate();
-  QCoreApplication::quit();
+// --- the account
+
+void TZul::Button1Click() {
+  if (AccountDialog) {
+    AccountDialog->BringToFront();
+    return;
+  }
+  TUser dialog(this);
+  dialog.SetUsername(Globals->Username());
+  dialog.SetPassword(Globals->Password());
+  AccountDialog = &dialog;
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  AccountDialog = nullptr;
+  if (accepted && !ended_) controller_.ChangeAccount(dialog.Username(), dialog.Password());
 }
 
 }  // namespace zul

@@ -154,16 +154,19 @@ void TZulGlobals::RetireVersion(THttpClient* carrier) {
   if (carrier) carrier->Abort();
   if (MainWindow) MainWindow->ShowRetirementMessage();
   Globals->Registry.WriteBool(kRetirementMarker, true);
-  if (Globals->IsServiceInstalled()) {
-    if (Globals->IsServiceRunning()) Globals->StopZulService();
-    Globals->RemoveService();
-  }
+  RemoveRetiredService();
   Pending.clear();
   if (UpdateDriver) {
     UpdateDriver->EndApplication();
   } else {
     QCoreApplication::exit(0);
   }
+}
+
+void TZulGlobals::RemoveRetiredService() {
+  if (!Globals->IsServiceInstalled()) return;
+  if (Globals->IsServiceRunning()) Globals->StopZulService();
+  Globals->RemoveService();
 }
 
 }  // namespace zul

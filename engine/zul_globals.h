@@ -106,6 +106,8 @@ class TZulGlobals {
   void SendUpdates(TUpdateList list, bool scheduleFlag);
   void UpdateRequestDone(THttpClient* client, THttpRequest kind, uint16_t error);
   void RetireVersion(THttpClient* carrier);
+  // A retired version takes its service with it: stopped when it runs, then removed.
+  void RemoveRetiredService();
 
   // --- tasks
   std::pair<std::string, std::string> SplitTaskCommand(const std::string& command);

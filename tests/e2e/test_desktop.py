@@ -21,6 +21,8 @@ def desktop_account(sandbox, refserver, zulreg):
     zulreg("set", "Username", "sz", ACCOUNT, check=True)
     zulreg("set", "Password", "protected", "demo", check=True)
     zulreg("set", "Checked", "sz", "office|nas|", check=True)
+    # Its mere presence keeps the five-second splash screen away.
+    zulreg("set", "DisplaySplash", "dword", "0", check=True)
 
 
 @pytest.mark.parametrize("args", [["-once"], [" -ONCE "], ["-once", "-reverse"]])

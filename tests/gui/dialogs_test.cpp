@@ -8,6 +8,7 @@
 #include "desktop/user_dialog.h"
 #include "platform/timer.h"
 #include "tests/gui/gui_sandbox.h"
+#include "tests/gui/modal_steps.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,8 +18,6 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QTest>
-#include <QThread>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -27,43 +26,6 @@
 
 namespace zul::test {
 namespace {
-
-constexpr int kPollMs = 5;
-
-// Runs step on the dialog of type T as soon as it is the open modal window and its exec() loop
-// runs. Scheduled before the code under test blocks in exec(); it keeps looking until then. The
-// loop level matters for splash windows, which Qt shows with a round of event processing of its
-// own, before exec() has a loop that closing could end.
-template <typename T>
-void WhenShown(std::function<void(T*)> step) {
-  QTimer::singleShot(kPollMs, [step] {
-    auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (dialog && dialog->isVisible() && QThread::currentThread()->loopLevel() > 0) {
-      step(dialog);
-    } else {
-      WhenShown<T>(step);
-    }
-  });
-}
-
-// Counts the windows of type T that are shown while it exists.
-template <typename T>
-class ShowCounter : public QObject {
- public:
-  ShowCounter() { qApp->installEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && qobject_cast<T*>(watched)) ++count;
-    return false;
-  }
-  int count = 0;
-};
-
-template <typename T>
-T* Child(QWidget* form, const char* name) {
-  T* child = form->findChild<T*>(name);
-  if (!child) qFatal("no control %s", name);
-  return child;
-}
 
 std::unique_ptr<QDialog> MakeDialog(const QString& name) {
   if (name == "TUser") return std::make_unique<TUser>();

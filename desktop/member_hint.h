@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+namespace zul {
+
+// The hint window that lists a group's members, one per line, in the application's hint colours.
+// It takes no input, so the pointer keeps moving over the list beneath it.
+class TMemberHint : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kTextIndent = 5;
+
+  explicit TMemberHint(QWidget* parent = nullptr);
+
+  // Shows members with the hint's top at the pointer's screen position and its middle under it:
+  // as wide as the widest name + 10, as high as one line of "_" per member + 3.
+  void ShowMembers(const QStringList& members, const QPoint& pointer);
+  const QStringList& Members() const { return members_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QStringList members_;
+};
+
+}  // namespace zul
