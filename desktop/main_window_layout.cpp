@@ -25,9 +25,9 @@ constexpr int kBarAroundButton = 6;  // the bar is this much higher than Button2
 
 }  // namespace
 
-// Sizes are only final once the style has seen every control, and the layouts keep what they
-// measured until an event tells them, which a hidden window never gets and a shown one only
-// later: measured now, every control and layout forgets what it knew.
+// Sizes are final only once the style has polished every control. A hidden window's layouts
+// never hear that a font or a text changed, a shown one's only after the next round of events,
+// so before measuring, every control and layout drops what it measured.
 void TZul::RefreshLayouts() {
   ensurePolished();
   for (QWidget* control : findChildren<QWidget*>()) control->updateGeometry();

@@ -55,10 +55,16 @@ bool TZul::eventFilter(QObject* watched, QEvent* event) {
       FormMouseWheel(*static_cast<QWheelEvent*>(event));
       return true;
     }
-    case QEvent::MouseMove:
-      if (watched == list->viewport())
-        ListView1MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
+    case QEvent::MouseMove: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (watched == list->viewport()) {
+        ListView1MouseMove(mouse->position().toPoint());
+      } else if (watched == MemberHint) {
+        // Where the window system gives the hint the pointer, the list still counts it as its own.
+        ListView1MouseMove(list->viewport()->mapFromGlobal(mouse->globalPosition()).toPoint());
+      }
       break;
+    }
     case QEvent::MouseButtonRelease:
       if (watched == list->viewport()) {
         const auto* mouse = static_cast<QMouseEvent*>(event);

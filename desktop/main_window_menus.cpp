@@ -10,6 +10,7 @@
 #include "engine/zul_globals.h"
 #include "ui_main_window.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -24,11 +25,13 @@ QString Text(const char* text) {
   return QString::fromUtf8(text);
 }
 
-// The menu opens where the pointer asked for it over widget.
+// The menu opens where the pointer asked for it over widget; a scroll area gives the point in
+// its viewport's coordinates.
 void PopUpOver(QWidget* widget, QMenu* menu) {
-  QObject::connect(
-      widget, &QWidget::customContextMenuRequested, menu,
-      [widget, menu](const QPoint& point) { menu->popup(widget->mapToGlobal(point)); });
+  auto* area = qobject_cast<QAbstractScrollArea*>(widget);
+  QWidget* frame = area ? area->viewport() : widget;
+  QObject::connect(widget, &QWidget::customContextMenuRequested, menu,
+                   [frame, menu](const QPoint& point) { menu->popup(frame->mapToGlobal(point)); });
 }
 
 }  // namespace
@@ -60,13 +63,13 @@ void TZul::CreateMenus() {
   connect(CheckAllItems1, &QAction::triggered, this, [this] { controller_.CheckAllItems1Click(); });
   connect(UncheckAllItems1, &QAction::triggered, this,
           [this] { controller_.UncheckAllItems1Click(); });
-  PopUpOver(ui_->ListView1->viewport(), PopupMenu1);
+  PopUpOver(ui_->ListView1, PopupMenu1);
 
   PopupMenu3 = new QMenu(this);
   PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
   QAction* clear = AddEntry(PopupMenu3, "Clear1", t::kClear, nullptr);
   connect(clear, &QAction::triggered, ui_->Console, &TLogView::Clear);
-  PopUpOver(ui_->Console->viewport(), PopupMenu3);
+  PopUpOver(ui_->Console, PopupMenu3);
 
   PopupMenu4 = new QMenu(this);
   PopupMenu4->setObjectName(QStringLiteral("PopupMenu4"));

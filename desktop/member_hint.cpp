@@ -18,8 +18,11 @@ constexpr int kExtraHeight = 3;
 TMemberHint::TMemberHint(QWidget* parent)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput) {
   setObjectName(QStringLiteral("MemberHint"));
-  setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_ShowWithoutActivating);
+  // It opens under the pointer, which stays hidden until it moves away; its moves are the
+  // list's.
+  setCursor(Qt::BlankCursor);
+  setMouseTracking(true);
   setFont(WindowFont());
   setPalette(QToolTip::palette());
 }

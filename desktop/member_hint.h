@@ -6,7 +6,8 @@
 namespace zul {
 
 // The hint window that lists a group's members, one per line, in the application's hint colours.
-// It takes no input, so the pointer keeps moving over the list beneath it.
+// It asks the window system to pass input through to the list beneath it; where that is not
+// done, its owner takes the pointer's moves over it as moves over the list.
 class TMemberHint : public QWidget {
   Q_OBJECT
  public:

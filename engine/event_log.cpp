@@ -1,10 +1,13 @@
 #include "engine/zul_globals.h"
 
 #include "engine/engine_texts.h"
+#include "engine/failure_lines.h"
 #include "engine/log_line.h"
 #include "engine/main_window.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/journal_stream.h"
+#include "platform/locale_time.h"
 #include "platform/paths.h"
 #include "platform/process_identity.h"
 
@@ -21,10 +24,9 @@ std::string AccountName() {
 }  // namespace
 
 std::string FormatLogLine(const QDateTime& when, const std::string& text) {
-  const QTime time = when.time();
-  QString stamp = when.date().toString(QStringLiteral("yyyy-MM-dd"));
-  if (time != QTime(0, 0)) stamp += QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
-  return "[" + stamp.toStdString() + "] " + text + "\r\n";
+  std::string stamp = LocaleDateText(when.date());
+  if (when.time() != QTime(0, 0)) stamp += " " + LocaleTimeText(when.time());
+  return "[" + stamp + "] " + text + "\r\n";
 }
 
 void TZulGlobals::OpenLog() {
@@ -46,8 +48,12 @@ void TZulGlobals::LogEvent(const std::string& text) {
   if (MainWindow) MainWindow->ConsoleAdd(text);
   const std::string line = FormatLogLine(Now(), text);
   WriteLogLine(line);
-  // The service's journal gets the same lines, with a plain line end.
-  if (mode_ == Mode::Service) WriteStandardError(line.substr(0, line.size() - 2) + "\n");
+  // The service's journal gets the same lines, with a plain line end and, where the journal
+  // reads it, the priority that sets the failures apart.
+  if (mode_ == Mode::Service) {
+    const auto priority = ReportsFailure(text) ? TJournalPriority::Warning : TJournalPriority::Info;
+    WriteStandardError(JournalPrefix(priority) + line.substr(0, line.size() - 2) + "\n");
+  }
 }
 
 void TZulGlobals::TrimLog() {

@@ -2,6 +2,7 @@
 
 #include "foundation/globals.h"
 #include "platform/launcher.h"
+#include "platform/shell_words.h"
 
 #include <algorithm>
 #include <cctype>
@@ -59,10 +60,10 @@ std::pair<std::string, std::string> SplitQuoted(const std::string& text) {
   return {program, parameters < text.size() ? text.substr(parameters) : std::string()};
 }
 
-}  // namespace
-
-std::pair<std::string, std::string> TZulGlobals::SplitTaskCommand(const std::string& command) {
-  const std::string text = ReplacePlaceholder(command, SafeAddress(CurrentAddress));
+// The program and the parameter text, placeholders still in place. Splitting before the address
+// goes in changes nothing, as a safe address holds neither blanks nor quotes, and lets an empty
+// address stay an empty word.
+std::pair<std::string, std::string> SplitProgram(const std::string& text) {
   if (text.empty()) return {};
   if (text[0] == '"' || text[0] == '\'') return SplitQuoted(text);
   const auto blank = text.find(' ');
@@ -70,10 +71,23 @@ std::pair<std::string, std::string> TZulGlobals::SplitTaskCommand(const std::str
   return {text.substr(0, blank), text.substr(blank + 1)};
 }
 
+}  // namespace
+
+TTaskStart TZulGlobals::SplitTaskCommand(const std::string& command) {
+  const std::string address = SafeAddress(CurrentAddress);
+  const auto [program, parameters] = SplitProgram(command);
+  // Parameters a shell would refuse start nothing rather than something the user did not mean.
+  std::optional<std::vector<std::string>> words = SplitShellWords(parameters);
+  if (!words) return {};
+  TTaskStart start{ReplacePlaceholder(program, address), std::move(*words)};
+  for (std::string& word : start.Arguments) word = ReplacePlaceholder(word, address);
+  return start;
+}
+
 void TZulGlobals::RunTask(const std::string& command, const std::string& verb) {
-  const auto [program, parameters] = SplitTaskCommand(command);
-  if (program.empty()) return;
-  LaunchWithVerb(verb, program, parameters);
+  const TTaskStart start = SplitTaskCommand(command);
+  if (start.Program.empty()) return;
+  LaunchWithVerb(verb, start.Program, start.Arguments);
 }
 
 void TZulGlobals::RunCheckedTasks() {

@@ -3,6 +3,7 @@
 #include "engine/main_window.h"
 #include "engine/status_images.h"
 #include "engine/update_driver.h"
+#include "engine/update_reply.h"
 #include "engine/update_request.h"
 #include "engine/update_texts.h"
 #include "foundation/constants.h"
@@ -18,24 +19,6 @@ namespace {
 
 // A batch grows while the Base64 form of its URL with one more host stays below this length.
 constexpr std::size_t kBatchLimit = 2000;
-
-// Lines end at CR, LF or CR LF; a break at the very end adds no empty line.
-std::vector<std::string> SplitLines(const std::string& body) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    const char c = body[i];
-    if (c != '\r' && c != '\n') {
-      line += c;
-      continue;
-    }
-    if (c == '\r' && i + 1 < body.size() && body[i + 1] == '\n') ++i;
-    lines.push_back(std::move(line));
-    line.clear();
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  return lines;
-}
 
 void MarkTicked(const TUpdateList& items, int image) {
   for (const QPointer<TUpdateItem>& item : items)
@@ -107,12 +90,10 @@ void TZulGlobals::UpdateRequestDone(THttpClient* client, THttpRequest, uint16_t 
   if (!failed) {
     ResetRetryDelay();
     const std::string body = client->RcvdStream ? *client->RcvdStream : std::string();
-    for (const std::string& line : SplitLines(body)) {
-      const auto colon = line.find(':');
-      const std::string name = colon == std::string::npos ? std::string() : line.substr(0, colon);
-      TUpdateItem* item = driver ? driver->FindReplyItem(name) : nullptr;
+    for (const TReplyLine& line : ReadUpdateReply(body)) {
+      TUpdateItem* item = driver ? driver->FindReplyItem(line.Name) : nullptr;
       if (!item) continue;
-      const int code = Globals->ParseReplyCode(line);
+      const int code = line.Code;
       if (code == kReplyRetired) {
         RetireVersion(client);
         return;

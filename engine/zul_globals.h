@@ -17,6 +17,12 @@ namespace zul {
 class TAddressDetector;
 class TUpdateDriver;
 
+// A task's command taken apart: the program (or document) to start and its arguments.
+struct TTaskStart {
+  std::string Program;
+  std::vector<std::string> Arguments;
+};
+
 inline constexpr uint16_t ERR_SCHEDULE_REFUSED = 666;
 inline constexpr uint16_t ERR_ADAPTER_UNUSABLE = 667;
 
@@ -110,7 +116,7 @@ class TZulGlobals {
   void RemoveRetiredService();
 
   // --- tasks
-  std::pair<std::string, std::string> SplitTaskCommand(const std::string& command);
+  TTaskStart SplitTaskCommand(const std::string& command);
   void RunTask(const std::string& command, const std::string& verb);
   void RunCheckedTasks();
 

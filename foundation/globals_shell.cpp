@@ -12,6 +12,7 @@ namespace zul {
 namespace {
 
 constexpr const char* kServiceName = "ToviraZulService";
+constexpr const char* kServiceDescription = "Tovira Zul dynamic DNS update client";
 constexpr const char* kServiceArgument = "-service";
 constexpr const char* kLinkExtension = ".desktop";
 constexpr const char* kStartupLinkName = "Tovira Zul.desktop";
@@ -53,7 +54,7 @@ bool TGlobals::InstallService(const std::string& commandLine) {
   const std::vector<std::string> command =
       commandLine.empty() ? std::vector<std::string>{ExecutablePath(), kServiceArgument}
                           : SplitCommandLine(commandLine);
-  return InstallUnit(kServiceName, command);
+  return InstallUnit(kServiceName, kServiceDescription, command);
 }
 
 bool TGlobals::RemoveService() {

@@ -52,15 +52,17 @@ void SetLauncher(Launcher launcher) {
 }
 
 bool LaunchWithVerb(const std::string& verb, const std::string& file,
-                    const std::string& parameters) {
+                    const std::vector<std::string>& arguments) {
   if (file.empty()) return false;
-  if (InstalledLauncher()) return InstalledLauncher()(verb, file, parameters);
+  if (InstalledLauncher()) return InstalledLauncher()(verb, file, arguments);
   const Verb how = VerbOf(verb);
   const QString target = QString::fromStdString(file);
   const QString program = ExecutableOf(target);
   if (!program.isEmpty()) {
     if (how != Verb::Open) return false;
-    return StartDetached(program, QProcess::splitCommand(QString::fromStdString(parameters)));
+    QStringList words;
+    for (const std::string& argument : arguments) words.append(QString::fromStdString(argument));
+    return StartDetached(program, words);
   }
   if (!IsDocument(target)) return false;
   switch (how) {

@@ -41,19 +41,27 @@ QString UnitName(const std::string& name) {
   return QString::fromStdString(name + ".service");
 }
 
-std::string UnitText(const std::string& name, const std::vector<std::string>& command) {
+// Wants= and After= network-online.target: the first requests go out only once the network is
+// configured. A crash restarts the service 10 s later, at most 5 starts in 5 minutes.
+std::string UnitText(const std::string& description, const std::vector<std::string>& command) {
   std::string exec;
   for (const std::string& word : command) exec += (exec.empty() ? "" : " ") + SystemdQuote(word);
   return "[Unit]\n"
          "Description=" +
-         name +
+         description +
          "\n"
+         "Wants=network-online.target\n"
+         "After=network-online.target\n"
+         "StartLimitIntervalSec=300\n"
+         "StartLimitBurst=5\n"
          "\n"
          "[Service]\n"
          "Type=notify\n"
          "ExecStart=" +
          exec +
          "\n"
+         "Restart=on-failure\n"
+         "RestartSec=10\n"
          "\n"
          "[Install]\n"
          "WantedBy=multi-user.target\n";
@@ -69,11 +77,12 @@ bool IsUnitInstalled(const std::string& name) {
   return FileExists(UnitFilePath(name));
 }
 
-bool InstallUnit(const std::string& name, const std::vector<std::string>& command) {
+bool InstallUnit(const std::string& name, const std::string& description,
+                 const std::vector<std::string>& command) {
   if (command.empty()) return false;
   const std::string path = UnitFilePath(name);
   // Created only when missing, so an existing unit is never touched.
-  if (!MakeDirectories(SystemdUnitDir()) || !CreateNewFile(path, UnitText(name, command)))
+  if (!MakeDirectories(SystemdUnitDir()) || !CreateNewFile(path, UnitText(description, command)))
     return false;
   Systemctl({QStringLiteral("daemon-reload")});
   if (Systemctl({QStringLiteral("enable"), UnitName(name)}).Ok) return true;

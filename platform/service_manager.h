@@ -14,10 +14,13 @@ std::string UnitFilePath(const std::string& name);
 // The unit file exists.
 bool IsUnitInstalled(const std::string& name);
 
-// Writes the unit (started at boot, ExecStart= the command, each word quoted for systemd) and
-// enables it. Fails, leaving the existing file as it was, when the unit is already there; a unit
-// that cannot be enabled is removed again.
-bool InstallUnit(const std::string& name, const std::vector<std::string>& command);
+// Writes the unit and enables it: started at boot once the network is up, ExecStart= the
+// command (each word quoted for systemd), started again after a crash within systemd's start
+// rate limit, so a program that cannot start gives up instead of hammering the server. Fails,
+// leaving the existing file as it was, when the unit is already there; a unit that cannot be
+// enabled is removed again.
+bool InstallUnit(const std::string& name, const std::string& description,
+                 const std::vector<std::string>& command);
 
 // Disables the unit, removes its file and reloads systemd; false when there is no unit file or
 // it cannot be removed.

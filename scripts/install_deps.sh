@@ -10,6 +10,7 @@ PACKAGES="
   python3 python3-pytest
   xvfb xauth faketime procps iproute2
   xdotool imagemagick x11-utils
+  locales systemd
   fonts-wqy-microhei
 "
 

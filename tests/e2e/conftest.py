@@ -120,6 +120,10 @@ class Sandbox:
         os.chmod(stub, stat.S_IRWXU)
         self.env["ZUL_SYSTEMCTL"] = stub
         self.env["QT_QPA_PLATFORM"] = "offscreen"
+        # Log lines carry the plain time stamps the tests read, whatever locale the machine has;
+        # a test of another locale sets its own.
+        self.env.pop("LC_ALL", None)
+        self.env["LC_TIME"] = "C"
 
     def path(self, *parts):
         return os.path.join(self.dir, *parts)

@@ -1,20 +1,14 @@
 // libFuzzer target for the host-list text and the stored ticks, which come from the update
 // server and the settings store. Built with -DZUL_FUZZ=ON and clang++; run it with a folder of
-// inputs, e.g. <build>/tests/host_list_fuzz tests/fuzz/corpus.
+// inputs, e.g. <build>/tests/host_list_fuzz tests/fuzz/corpus/host_list.
 #include "hosts/host_list.h"
+#include "tests/fuzz/fuzz_check.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
-namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using zul::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

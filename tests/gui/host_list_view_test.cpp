@@ -181,6 +181,16 @@ class HostListViewTest : public QObject {
     Mouse(QEvent::MouseMove, count + QPoint(0, 3));
     QVERIFY(!hint->isVisible());
     QCOMPARE(Cursor(), Qt::PointingHandCursor);
+
+    // The hint opens under the pointer; where the window system hands it the pointer's moves,
+    // they count as moves over the list.
+    Click(count);
+    QVERIFY(hint->isVisible());
+    const QPoint below = screen + QPoint(0, 3);
+    QMouseEvent overHint(QEvent::MouseMove, hint->mapFromGlobal(below), below, Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(hint, &overHint);
+    QVERIFY(!hint->isVisible());
   }
 
   void captionsAndHostRowsShowNoMembers() {

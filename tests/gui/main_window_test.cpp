@@ -14,6 +14,8 @@
 #include "tests/gui/window_fixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QContextMenuEvent>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -422,6 +424,30 @@ class MainWindowTest : public QObject {
     ZulGlobals->CurrentAddress = "192.0.2.10";
     f_.Control<QAction>("CopyIPtoclipboard1")->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("192.0.2.10"));
+  }
+
+  void eachMenuOpensOverItsControls_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("list") << "ListView1" << "PopupMenu1";
+    QTest::newRow("log") << "Console" << "PopupMenu3";
+    QTest::newRow("address caption") << "Label2" << "PopupMenu4";
+    QTest::newRow("address") << "Label3" << "PopupMenu4";
+  }
+
+  void eachMenuOpensOverItsControls() {
+    QFETCH(QString, control);
+    QFETCH(QString, menu);
+    f_.Open();
+    QWidget* widget = f_.Control<QWidget>(control.toLatin1().constData());
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) widget = area->viewport();
+    auto* popup = f_.Control<QMenu>(menu.toLatin1().constData());
+    const QPoint point(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, widget->mapToGlobal(point));
+    QApplication::sendEvent(widget, &event);
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(popup->pos(), widget->mapToGlobal(point));
+    popup->hide();
   }
 
   void editButtonsFollowTheController() {

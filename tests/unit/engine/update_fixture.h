@@ -70,8 +70,11 @@ class UpdateTest : public GlobalsTest {
   void SetUp() override {
     GlobalsTest::SetUp();
     SetHttpClientFactory([] { return std::make_unique<FakeHttpClient>(); });
-    SetLauncher([this](const std::string& verb, const std::string& file, const std::string& args) {
-      launched.push_back(verb + "|" + file + "|" + args);
+    SetLauncher([this](const std::string& verb, const std::string& file,
+                       const std::vector<std::string>& arguments) {
+      std::string started = verb + "|" + file;
+      for (const std::string& argument : arguments) started += "|" + argument;
+      launched.push_back(started);
       return true;
     });
     Globals->SetUsername("u@example.com");

@@ -55,21 +55,20 @@ class LauncherTest : public SandboxedTest {
   std::string bin_, path_;
 };
 
-TEST_F(LauncherTest, ShellSyntaxInTheParametersIsNeverInterpreted) {
+TEST_F(LauncherTest, EveryArgumentReachesTheProgramAsItIsWithoutAShell) {
   const std::string marker = PathIn("created-by-a-shell");
-  const std::string parameters =
-      "a; touch " + marker + " \"two words\" 'single' $HOME `id` | tee x && echo > y";
-  ASSERT_TRUE(LaunchWithVerb("open", bin_ + "/recorder", parameters));
-  EXPECT_EQ(
-      Recorded("recorder"),
-      "a;\ntouch\n" + marker + "\ntwo words\n'single'\n$HOME\n`id`\n|\ntee\nx\n&&\necho\n>\ny\n");
+  const std::vector<std::string> arguments = {"a;",   "touch " + marker,     "",        "$HOME",
+                                              "`id`", "| tee x && echo > y", "'single'"};
+  ASSERT_TRUE(LaunchWithVerb("open", bin_ + "/recorder", arguments));
+  EXPECT_EQ(Recorded("recorder"),
+            "a;\ntouch " + marker + "\n\n$HOME\n`id`\n| tee x && echo > y\n'single'\n");
   EXPECT_FALSE(QFile::exists(QString::fromStdString(marker)));
 }
 
 TEST_F(LauncherTest, AProgramOnThePathStartsWithTheOpenVerbOrNone) {
   for (const char* verb : {"開啟", "", "OPEN"}) {
     QFile::remove(QString::fromStdString(PathIn("recorder.out")));
-    EXPECT_TRUE(LaunchWithVerb(verb, "recorder", "x")) << verb;
+    EXPECT_TRUE(LaunchWithVerb(verb, "recorder", {"x"})) << verb;
     EXPECT_EQ(Recorded("recorder"), "x\n") << verb;
   }
 }
@@ -77,23 +76,23 @@ TEST_F(LauncherTest, AProgramOnThePathStartsWithTheOpenVerbOrNone) {
 TEST_F(LauncherTest, DocumentsGoToTheOpenerOrThePrinterByVerb) {
   const std::string document = PathIn("song.mp3");
   std::ofstream(document) << "la";
-  EXPECT_TRUE(LaunchWithVerb("播放", document, "ignored"));
+  EXPECT_TRUE(LaunchWithVerb("播放", document, {"ignored"}));
   EXPECT_EQ(Recorded("xdg-open"), document + "\n");
-  EXPECT_TRUE(LaunchWithVerb("列印", document, ""));
+  EXPECT_TRUE(LaunchWithVerb("列印", document, {}));
   EXPECT_EQ(Recorded("lp"), "--\n" + document + "\n");
   QFile::remove(QString::fromStdString(PathIn("xdg-open.out")));
-  EXPECT_TRUE(LaunchWithVerb("open", "http://127.0.0.1:9/page", ""));
+  EXPECT_TRUE(LaunchWithVerb("open", "http://127.0.0.1:9/page", {}));
   EXPECT_EQ(Recorded("xdg-open"), "http://127.0.0.1:9/page\n");
 }
 
 TEST_F(LauncherTest, UnknownVerbsAndMissingFilesStartNothing) {
   const std::string document = PathIn("notes.txt");
   std::ofstream(document) << "n";
-  EXPECT_FALSE(LaunchWithVerb("edit", document, ""));
-  EXPECT_FALSE(LaunchWithVerb("print", bin_ + "/recorder", ""));
-  EXPECT_FALSE(LaunchWithVerb("open", PathIn("missing/program"), ""));
-  EXPECT_FALSE(LaunchWithVerb("open", "", ""));
-  EXPECT_FALSE(LaunchWithVerb("open", "no-such-program-anywhere", ""));
+  EXPECT_FALSE(LaunchWithVerb("edit", document, {}));
+  EXPECT_FALSE(LaunchWithVerb("print", bin_ + "/recorder", {}));
+  EXPECT_FALSE(LaunchWithVerb("open", PathIn("missing/program"), {}));
+  EXPECT_FALSE(LaunchWithVerb("open", "", {}));
+  EXPECT_FALSE(LaunchWithVerb("open", "no-such-program-anywhere", {}));
 }
 
 }  // namespace

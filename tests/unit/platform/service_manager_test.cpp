@@ -4,6 +4,9 @@
 
 #include "tests/unit/support/sandbox.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,32 +42,70 @@ class ServiceManagerTest : public SandboxedTest {
   std::string Unit() { return FileContents(PathIn("systemd/Svc.service")); }
 };
 
-TEST_F(ServiceManagerTest, InstallWritesAQuotedBootUnitAndEnablesIt) {
-  ASSERT_TRUE(InstallUnit("Svc", {"/opt/Tovira Zul/zul", "-service"}));
+TEST_F(ServiceManagerTest, InstallWritesAQuotedBootUnitThatWaitsForTheNetworkAndEnablesIt) {
+  ASSERT_TRUE(InstallUnit("Svc", "A service", {"/opt/Tovira Zul/zul", "-service"}));
   EXPECT_EQ(Unit(),
-            "[Unit]\nDescription=Svc\n\n"
-            "[Service]\nType=notify\nExecStart=\"/opt/Tovira Zul/zul\" \"-service\"\n\n"
+            "[Unit]\nDescription=A service\n"
+            "Wants=network-online.target\nAfter=network-online.target\n"
+            "StartLimitIntervalSec=300\nStartLimitBurst=5\n\n"
+            "[Service]\nType=notify\nExecStart=\"/opt/Tovira Zul/zul\" \"-service\"\n"
+            "Restart=on-failure\nRestartSec=10\n\n"
             "[Install]\nWantedBy=multi-user.target\n");
   EXPECT_EQ(Calls(), "daemon-reload\nenable Svc.service\n");
   EXPECT_TRUE(IsUnitInstalled("Svc"));
 }
 
+// systemd's own verdict on a unit file: whether it passed, and every complaint it printed
+// (systemd warns and still passes a setting it ignores).
+struct TVerdict {
+  bool Passed = false;
+  std::string Output;
+};
+
+TVerdict Verify(const std::string& unitPath) {
+  QProcess analyze;
+  analyze.setProcessChannelMode(QProcess::MergedChannels);
+  analyze.start(
+      QStringLiteral("systemd-analyze"),
+      {QStringLiteral("verify"), QStringLiteral("--man=no"), QString::fromStdString(unitPath)});
+  TVerdict verdict;
+  if (!analyze.waitForFinished(60000)) return verdict;
+  verdict.Passed = analyze.exitStatus() == QProcess::NormalExit && analyze.exitCode() == 0;
+  verdict.Output = analyze.readAll().toStdString();
+  return verdict;
+}
+
+TEST_F(ServiceManagerTest, TheWrittenUnitPassesSystemdsVerification) {
+  if (QStandardPaths::findExecutable(QStringLiteral("systemd-analyze")).isEmpty())
+    GTEST_SKIP() << "systemd-analyze is not installed (the systemd package)";
+  ASSERT_TRUE(MakeDirectories(PathIn("plain")));
+  std::ofstream(PathIn("plain/Plain.service")) << "[Service]\nExecStart=/bin/true\n";
+  const TVerdict plain = Verify(PathIn("plain/Plain.service"));
+  if (!plain.Passed || !plain.Output.empty())
+    GTEST_SKIP() << "systemd-analyze cannot verify units here: " << plain.Output;
+
+  ASSERT_TRUE(InstallUnit("Svc", "A service", {"/bin/true", "-service"}));
+  const TVerdict verdict = Verify(PathIn("systemd/Svc.service"));
+  EXPECT_TRUE(verdict.Passed) << verdict.Output;
+  EXPECT_EQ(verdict.Output, "");
+}
+
 TEST_F(ServiceManagerTest, ASecondInstallFailsAndLeavesTheUnitAsItWas) {
   ASSERT_TRUE(MakeDirectories(PathIn("systemd")));
   std::ofstream(PathIn("systemd/Svc.service")) << "# the administrator's own unit\n";
-  EXPECT_FALSE(InstallUnit("Svc", {"/usr/bin/zul", "-service"}));
+  EXPECT_FALSE(InstallUnit("Svc", "A service", {"/usr/bin/zul", "-service"}));
   EXPECT_EQ(Unit(), "# the administrator's own unit\n");
   EXPECT_EQ(Calls(), "");
 }
 
 TEST_F(ServiceManagerTest, AUnitThatCannotBeEnabledIsNotLeftBehind) {
   std::ofstream(PathIn("fail")) << "enable\n";
-  EXPECT_FALSE(InstallUnit("Svc", {"/usr/bin/zul", "-service"}));
+  EXPECT_FALSE(InstallUnit("Svc", "A service", {"/usr/bin/zul", "-service"}));
   EXPECT_FALSE(IsUnitInstalled("Svc"));
 }
 
 TEST_F(ServiceManagerTest, RemoveDisablesDeletesAndReloads) {
-  ASSERT_TRUE(InstallUnit("Svc", {"/usr/bin/zul"}));
+  ASSERT_TRUE(InstallUnit("Svc", "A service", {"/usr/bin/zul"}));
   ClearCalls();
   EXPECT_TRUE(RemoveUnit("Svc"));
   EXPECT_EQ(Calls(), "disable Svc.service\ndaemon-reload\n");
@@ -93,7 +134,7 @@ TEST_F(ServiceManagerTest, WithoutSystemctlEveryOperationFails) {
   EXPECT_FALSE(StartUnit("Svc"));
   EXPECT_FALSE(StopUnit("Svc"));
   EXPECT_FALSE(IsUnitActive("Svc"));
-  EXPECT_FALSE(InstallUnit("Svc", {"/usr/bin/zul"}));
+  EXPECT_FALSE(InstallUnit("Svc", "A service", {"/usr/bin/zul"}));
   EXPECT_FALSE(IsUnitInstalled("Svc"));
 }
 

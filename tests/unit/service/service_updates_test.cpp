@@ -32,7 +32,9 @@ class ServiceUpdatesTest : public GlobalsTest {
   void SetUp() override {
     GlobalsTest::SetUp();
     SetHttpClientFactory([] { return std::make_unique<NotifyingClient>(); });
-    SetLauncher([](const std::string&, const std::string&, const std::string&) { return true; });
+    SetLauncher([](const std::string&, const std::string&, const std::vector<std::string>&) {
+      return true;
+    });
     Globals->SetUsername("u@example.com");
     Globals->SetPassword("pw");
     Engine(true);
