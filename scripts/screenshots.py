@@ -12,7 +12,7 @@ The main window gets there through the program's own paths, against an account w
 reference server answers each in its own way: the first round meets a server that answers
 garbage, its retry falls into an hour the schedule refuses, and a second start of the program
 asks the window for the round that the server answers host by host. The program's clock runs
-twenty times fast (faketime), so that the retry comes after 3 s instead of 60. The rows show
+ten times fast (faketime), so that the retry comes after 6 s instead of 60. The rows show
 the answers; one host's reply line carries no name, so its row stays at "update under way".
 """
 import argparse
@@ -49,8 +49,8 @@ HOSTS = [
     {"name": "laptop"},
 ]
 CHECKED = "home|office|www|mail|blog|old-name|printer|garage|cabin|backup|"
-# A Monday; the program's clock starts here and runs twenty times fast.
-FAKE_START = "@2026-12-21 10:05:00 x20"
+# A Monday; the program's clock starts here and runs ten times fast.
+FAKE_START = "@2026-12-21 10:05:00 x10"
 REFUSED = (1, 10)  # the schedule's weekday and hour refused once the first round is done
 # Tall enough for every row and the lines of the three rounds.
 WINDOW_PLACE = [("ZulTop", "dword", "40"), ("ZulLeft", "dword", "40"),
@@ -128,6 +128,8 @@ def shoot_main_window(display, out_path, benchlib):
         wait_logged("<img index=14> cabin")
         wait_logged("<img index=3> home")
         display.move_pointer_away(window)
+        # The buttons come back after the last answer; the picture shows the window at rest.
+        display.wait_settled(window)
         display.save_picture(window, out_path)
     finally:
         for proc in started:

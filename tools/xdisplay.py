@@ -156,12 +156,26 @@ class XDisplay:
         """Saves what the window shows as a picture; the name's extension gives the format."""
         self.run("import", "-window", str(window), path)
 
-    def pixels(self, window):
-        """What the window shows, as (width, height, rows of (r, g, b) tuples)."""
-        data = subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"],
+    def wait_settled(self, window, pause=0.3, timeout=15.0):
+        """Waits until two pictures of the window taken pause seconds apart are the same, so
+        that nothing is still being drawn or about to change; True when that happened."""
+        last = [None]
+
+        def settled():
+            now = self._ppm(window)
+            same, last[0] = now == last[0], now
+            return same
+
+        return bool(wait_for(settled, timeout, pause))
+
+    def _ppm(self, window):
+        return subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"],
                               env=self.env(os.environ), capture_output=True, timeout=30,
                               check=True).stdout
-        width, height, body = _parse_ppm(data)
+
+    def pixels(self, window):
+        """What the window shows, as (width, height, rows of (r, g, b) tuples)."""
+        width, height, body = _parse_ppm(self._ppm(window))
         rows = []
         for y in range(height):
             line = body[y * width * 3:(y + 1) * width * 3]

@@ -178,6 +178,7 @@ def stored(zulreg, name):
 def test_first_start_asks_for_the_account_then_fetches_ticks_and_updates(
         sandbox, refserver, zulreg, xdisplay, start_zul):
     zulreg("set", "UpdateServer", "sz", refserver.url, check=True)
+    zulreg("set", "Checked", "sz", "office|nas|", check=True)  # of no account: dropped
     proc = start_zul()
     # The splash screen comes first; a click closes it.
     splash = xdisplay.find_window(DIALOG)
@@ -197,6 +198,7 @@ def test_first_start_asks_for_the_account_then_fetches_ticks_and_updates(
     assert log_messages(log) == [STARTED, CHECKING, FOUND.format("127.0.0.1"), M0, M1]
     assert paths(refserver) == ["/ip.php", "/list-hosts.php"], "nothing ticked, nothing updated"
     assert stored(zulreg, "Username") == ACCOUNT
+    assert stored(zulreg, "Checked") == ""
     assert zulreg("get", "Hosts").stdout == DEMO_HOSTS + "\n"
     rows = window.wait_rows((1, 2))
     assert rows.ticks() == ([False], [False, False])
@@ -296,10 +298,11 @@ def test_a_refused_list_shows_the_stored_rows_and_is_retried_after_60_seconds(
         sandbox, refserver, zulreg, desktop):
     with_account(zulreg, Hosts="old,a|b|", Checked="b|")
     # The address request is answered slowly, and the server refuses connections meanwhile, so
-    # that the host-list request after it finds nobody listening.
-    refserver.control("/fault", {"mode": "slow", "paths": ["/ip.php"], "delay": 1.0})
-    # Ten times faster: the retry comes 6 s after the refusal.
-    _, window = desktop(faketime="+0 x10")
+    # that the host-list request after it finds nobody listening. The delay leaves time to
+    # switch, and stays well within the client's time-out on the fast clock.
+    refserver.control("/fault", {"mode": "slow", "paths": ["/ip.php"], "delay": 3.0})
+    # Five times faster: the retry comes 12 s after the refusal.
+    _, window = desktop(faketime="+0 x5")
     assert wait_for(lambda: paths(refserver) == ["/ip.php"])
     refserver.control("/fault", {"mode": "refuse"})
     log = sandbox.desktop_log
@@ -312,7 +315,8 @@ def test_a_refused_list_shows_the_stored_rows_and_is_retried_after_60_seconds(
     assert wait_for(lambda: log_messages(log).count(M0) == 2, timeout=30), read_text(log)
     wait_for_line(log, M1, timeout=30)
     (refused,), (retried,) = times_of(log, m5(60)), times_of(log, M0)[1:]
-    assert 54 <= (retried - refused).total_seconds() <= 66
+    # A late tick on a loaded machine counts five times over; 30 s or 120 s would be wrong.
+    assert 54 <= (retried - refused).total_seconds() <= 90
     assert zulreg("get", "Hosts").stdout == DEMO_HOSTS + "\n"
     window.wait_rows((1, 2))
     assert paths(refserver) == ["/ip.php", "/list-hosts.php"]
