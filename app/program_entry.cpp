@@ -7,8 +7,9 @@
 #include "engine/zul_globals.h"
 #include "foundation/constants.h"
 #include "foundation/globals.h"
-#include "platform/clock.h"
+#include "platform/daemon.h"
 #include "platform/instance_lock.h"
+#include "platform/process_identity.h"
 #include "platform/window_identity.h"
 #include "service/zul_service.h"
 
@@ -17,7 +18,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -99,6 +99,9 @@ int RunProgram(int argc, char** argv) {
   const ProgramMode mode = ModeFromArguments(argc, argv);
   // Taken before the application object removes the arguments it knows from argv.
   const std::string firstArgument = argc > 1 && argv[1] ? argv[1] : "";
+  // Before the first password is read: the service holds them while it runs unattended. The
+  // stop signals were blocked in main, before anything else.
+  if (mode == ProgramMode::Service) ForbidCoreDumps();
   // The event loop's application object comes first: the engine's timers need it.
   std::unique_ptr<QCoreApplication> app = CreateApplication(mode, argc, argv);
 
@@ -116,7 +119,6 @@ int RunProgram(int argc, char** argv) {
   auto engine = std::make_unique<TZulGlobals>(
       mode == ProgramMode::Service ? TZulGlobals::Mode::Service : TZulGlobals::Mode::Desktop);
   ZulGlobals = engine.get();
-  std::srand(static_cast<unsigned>(Now().toMSecsSinceEpoch()));
 
   const int status = RunMode(mode, firstArgument, argc, argv);
 

@@ -1,5 +1,6 @@
 // Median time of one settings read and one settings write on a fresh store in a temporary
-// folder, as the program does them: through the settings object, on the open settings key.
+// folder, as the program does them: through the settings object, on the open settings key; and
+// of opening that store again, as every start of the program does.
 #include "foundation/globals.h"
 
 #include <QCoreApplication>
@@ -44,10 +45,15 @@ int main(int argc, char** argv) {
   constexpr int kRounds = 2000;
   globals->SetProxyAddress("proxy.example");
   double read = MedianMicros(kRounds, [&](int) { (void)globals->ProxyAddress(); });
-  double write = MedianMicros(kRounds, [&](int i) {
-    globals->SetProxyPort(std::to_string(8000 + i % 100));
+  double write =
+      MedianMicros(kRounds, [&](int i) { globals->SetProxyPort(std::to_string(8000 + i % 100)); });
+  constexpr int kOpens = 200;
+  double open = MedianMicros(kOpens, [&](int) {
+    std::string openError;
+    (void)zul::TGlobals::Create(zul::RootKey::HKEY_LOCAL_MACHINE, openError);
   });
   std::printf("settings read (median of %d)\t%.1f\tus\n", kRounds, read);
   std::printf("settings write (median of %d)\t%.1f\tus\n", kRounds, write);
+  std::printf("settings store open, existing (median of %d)\t%.1f\tus\n", kOpens, open);
   return 0;
 }

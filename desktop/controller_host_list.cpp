@@ -2,6 +2,7 @@
 
 #include "desktop/host_list_texts.h"
 #include "engine/status_images.h"
+#include "engine/update_request.h"
 #include "engine/zul_globals.h"
 #include "foundation/globals.h"
 #include "platform/event_wait.h"
@@ -33,9 +34,9 @@ void TZulController::RequestHostList() {
   }
   ZulGlobals->LogEvent(host_list_texts::kRequesting);
   // The user name goes out as stored; only the password is escaped.
-  const std::string url = Globals->UpdateServer() + "/list-hosts.php?email=" + Globals->Username() +
-                          "&pass=" + Globals->UrlEscape(Globals->Password());
-  HostLookup->URL = Globals->ScrambleRequest(url);
+  TSecret url(Globals->UpdateServer() + "/list-hosts.php?email=" + Globals->Username() + "&pass=");
+  url.Append(EscapedPassword().Text());
+  HostLookup->URL = Globals->ScrambleRequest(url.Text());
   HostLookup->RcvdStream = std::make_unique<std::string>();
   // A refusal runs HostLookupRequestDone before this returns.
   ZulGlobals->PrepareRequest(HostLookup.get(), HostLookup->Tag == 1);

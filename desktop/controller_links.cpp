@@ -2,6 +2,7 @@
 
 #include "desktop/controller_texts.h"
 #include "desktop/url_launcher.h"
+#include "engine/update_request.h"
 #include "engine/zul_globals.h"
 #include "foundation/globals.h"
 #include "platform/log_markup.h"
@@ -35,14 +36,14 @@ std::string TZulController::TermsPageURL() {
 
 // The user name goes as stored, the password escaped, the whole query scrambled.
 std::string TZulController::MemberPageURL() {
-  const std::string url = "http://" + Globals->WebSite() + controller_texts::kMemberPagePath +
-                          "?username=" + Globals->Username() +
-                          "&password=" + Globals->UrlEscape(Globals->Password());
-  return Globals->ScrambleRequest(url);
+  TSecret url("http://" + Globals->WebSite() + controller_texts::kMemberPagePath +
+              "?username=" + Globals->Username() + "&password=");
+  url.Append(EscapedPassword().Text());
+  return Globals->ScrambleRequest(url.Text());
 }
 
 bool TZulController::ChangeAccount(const std::string& username, const std::string& password) {
-  if (username == Globals->Username() && password == Globals->Password()) return false;
+  if (username == Globals->Username() && password == Globals->Password().Text()) return false;
   ResetHostList();
   StopAccountWork();
   Globals->SetUsername(username);  // empties Checked when the name changes

@@ -220,7 +220,7 @@ void TZul::Button1Click() {
   }
   TUser dialog(this);
   dialog.SetUsername(Globals->Username());
-  dialog.SetPassword(Globals->Password());
+  dialog.SetPassword(Globals->Password().Text());
   AccountDialog = &dialog;
   const bool accepted = dialog.exec() == QDialog::Accepted;
   AccountDialog = nullptr;

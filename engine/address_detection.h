@@ -81,7 +81,6 @@ class TAddressDetector {
  private:
   bool WaitUntilIdle();
   void AddressReceived(const std::string& body);
-  void ScheduleRetry(int intervalMs);
 
   TAddressDriver& driver_;
   Traits traits_;

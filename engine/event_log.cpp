@@ -4,8 +4,10 @@
 #include "engine/failure_lines.h"
 #include "engine/log_line.h"
 #include "engine/main_window.h"
+#include "foundation/globals.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/log_markup.h"
 #include "platform/journal_stream.h"
 #include "platform/locale_time.h"
 #include "platform/paths.h"
@@ -54,6 +56,13 @@ void TZulGlobals::LogEvent(const std::string& text) {
     const auto priority = ReportsFailure(text) ? TJournalPriority::Warning : TJournalPriority::Info;
     WriteStandardError(JournalPrefix(priority) + line.substr(0, line.size() - 2) + "\n");
   }
+}
+
+// The service's log lines reach stderr anyway; the desktop's go there in addition, so that the
+// reason is seen also where nobody reads the log file.
+void TZulGlobals::LogSecretProblem(const std::string& line) {
+  LogEvent(EscapeLogText(line));
+  if (mode_ != Mode::Service) WriteProgramError(line);
 }
 
 void TZulGlobals::TrimLog() {

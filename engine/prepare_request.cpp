@@ -59,7 +59,7 @@ void TZulGlobals::PrepareRequest(THttpClient* client, bool scheduleFlag) {
   client->Proxy = Globals->ProxyAddress();
   client->ProxyPort = Globals->ProxyPort();
   client->ProxyUsername = Globals->ProxyUsername();
-  client->ProxyPassword = Globals->ProxyPassword();
+  client->ProxyPassword = Globals->ProxyPassword().Text();
 
   if (Globals->AltPort()) ReplaceServerPort(client->URL);
 

@@ -9,8 +9,6 @@ namespace zul {
 // cell of ISO weekday d (1 = Monday) and hour h; row 0 and column 0 are editor state only.
 using TScheduleList = std::array<uint8_t, 200>;
 
-inline constexpr int kScheduleListSize = 200;
-
 inline int ScheduleCellIndex(int isoWeekday, int hour) {
   return isoWeekday * 25 + hour + 1;
 }

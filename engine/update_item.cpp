@@ -94,9 +94,10 @@ void TUpdateItem::UpdateSingle() {
   if (MainWindow) MainWindow->SetItemStatus(this, kImageUnderWay);
   ZulGlobals->LogEvent((IsGroup ? update_texts::kUpdatingGroup : update_texts::kUpdatingHost) +
                        EscapeLogText(Name));
-  const std::string url = UpdateRequestStart() + UpdateRequestField(*this) + ReportedAddressField();
+  TSecret url = UpdateRequestStart();
+  url.Append(UpdateRequestField(*this)).Append(ReportedAddressField());
   Client->RcvdStream = std::make_unique<std::string>();
-  Client->URL = Globals->ScrambleRequest(url);
+  Client->URL = Globals->ScrambleRequest(url.Text());
   // An unusable adapter is reported from inside this call, and its handler may free Client.
   ZulGlobals->PrepareRequest(Client.get(), false);
 }

@@ -6,9 +6,15 @@
 
 namespace zul {
 
-std::string UpdateRequestStart() {
-  return Globals->UpdateServer() + "/zulupdate.php?username=" + Globals->Username() +
-         "&pass=" + Globals->UrlEscape(Globals->Password());
+TSecret EscapedPassword() {
+  return TSecret(Globals->UrlEscape(Globals->Password().Text()));
+}
+
+TSecret UpdateRequestStart() {
+  TSecret url(Globals->UpdateServer() + "/zulupdate.php?username=" + Globals->Username() +
+              "&pass=");
+  url.Append(EscapedPassword().Text());
+  return url;
 }
 
 std::string UpdateRequestField(const TUpdateItem& item) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/secret_memory.h"
+
 #include <string>
 
 namespace zul {
@@ -9,9 +11,13 @@ class TUpdateItem;
 // Pieces of the update request URL, before it is scrambled. Names and the user name go out as
 // stored; only the password is escaped.
 
+// The account's password escaped for a query, as the update, host-list and member-page
+// requests carry it.
+TSecret EscapedPassword();
+
 // The update server's base address, the path and the account: ".../zulupdate.php?username=" +
 // Username + "&pass=" + the escaped password.
-std::string UpdateRequestStart();
+TSecret UpdateRequestStart();
 
 // "&h[]=" + name for a host, "&g[]=" + name for a group.
 std::string UpdateRequestField(const TUpdateItem& item);

@@ -27,15 +27,16 @@ void MarkTicked(const TUpdateList& items, int image) {
 
 // Takes items from the end of the list into Pending while the URL stays short enough; the first
 // item is always taken, so a name too long for the limit still goes out alone. Returns the URL.
-std::string FillBatch(TUpdateList& list, TUpdateList& pending) {
-  std::string url = UpdateRequestStart();
+TSecret FillBatch(TUpdateList& list, TUpdateList& pending) {
+  TSecret url = UpdateRequestStart();
   while (!list.empty()) {
     TUpdateItem* item = list.back();
     if (item) {
-      const std::string candidate = Base64Encode(url + "&h[]=" + item->Name);
-      if (candidate.size() >= kBatchLimit && !pending.empty()) break;
+      const std::string field = UpdateRequestField(*item);
+      if (Base64EncodedSize(url.Text().size() + field.size()) >= kBatchLimit && !pending.empty())
+        break;
       if (MainWindow) MainWindow->SetItemStatus(item, kImageUnderWay);
-      url += UpdateRequestField(*item);
+      url.Append(field);
       pending.push_back(item);
     }
     list.pop_back();
@@ -61,15 +62,15 @@ void TZulGlobals::SendUpdates(TUpdateList list, bool scheduleFlag) {
     }
     if (Pending.empty()) break;  // the previous batch failed
     Pending.clear();
-    std::string url = FillBatch(list, Pending);
+    TSecret url = FillBatch(list, Pending);
     if (Pending.empty()) {
       // Every remaining item was freed while we waited: nothing to send.
       Pending.assign(1, nullptr);
       return;
     }
-    url += ReportedAddressField();
+    url.Append(ReportedAddressField());
     UpdateClient->RcvdStream = std::make_unique<std::string>();
-    UpdateClient->URL = Globals->ScrambleRequest(url);
+    UpdateClient->URL = Globals->ScrambleRequest(url.Text());
     LastBatch = list.empty();
     // A refusal runs UpdateRequestDone before this returns.
     PrepareRequest(UpdateClient.get(), scheduleFlag);

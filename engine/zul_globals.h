@@ -55,6 +55,8 @@ class TZulGlobals {
 
   // --- log and retry delay
   void LogEvent(const std::string& text);
+  // A problem of the protected values' key file (TGlobals::OnSecretProblem): the log, and stderr.
+  void LogSecretProblem(const std::string& line);
   void TrimLog();
   const std::string& LogFilePath() const { return log_path_; }
   void ResetRetryDelay();

@@ -3,6 +3,7 @@
 #include "engine/engine_texts.h"
 #include "engine/main_window.h"
 #include "foundation/constants.h"
+#include "foundation/globals.h"
 #include "platform/adapters.h"
 #include "platform/clock.h"
 
@@ -36,9 +37,12 @@ TZulGlobals::TZulGlobals(Mode mode) : mode_(mode) {
   OpenLog();
   LogEvent(texts::kLoggingStarted);
   address_cache_.clear();
+  if (Globals)
+    Globals->OnSecretProblem = [this](const std::string& line) { LogSecretProblem(line); };
 }
 
 TZulGlobals::~TZulGlobals() {
+  if (Globals) Globals->OnSecretProblem = nullptr;
   TrimTimer.reset();
   if (UpdateClient) UpdateClient->Abort();
   UpdateClient.reset();

@@ -1,5 +1,7 @@
 #include "foundation/encodings.h"
 
+#include "platform/secret_memory.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -35,9 +37,11 @@ std::array<int, 256> DecodeTable() {
 
 }  // namespace
 
+// The longest result is reserved at once: the buffer never moves and leaves no copy of a
+// password behind.
 std::string UrlEscape(const std::string& text) {
   std::string out;
-  out.reserve(text.size());
+  out.reserve(3 * text.size());
   for (char c : text) {
     const char* escape = EscapeOf(c);
     if (escape)
@@ -56,17 +60,28 @@ std::string XorWithKey(const std::string& text, const std::string& key) {
   return out;
 }
 
+// The query carries the password; each step's buffer is wiped once the next one is made.
 std::string ScrambleRequest(const std::string& url, const std::string& key) {
-  size_t mark = url.find('?');
-  std::string prefix = mark == std::string::npos ? std::string() : url.substr(0, mark + 1);
-  std::string query = mark == std::string::npos ? url : url.substr(mark + 1);
-  std::reverse(query.begin(), query.end());
-  return prefix + "request=" + Base64Encode(XorWithKey(query, key));
+  const size_t mark = url.find('?');
+  const size_t start = mark == std::string::npos ? 0 : mark + 1;
+  std::string reversed(url.rbegin(), url.rend() - static_cast<std::ptrdiff_t>(start));
+  std::string scrambled = XorWithKey(reversed, key);
+  WipeText(reversed);
+  std::string encoded = Base64Encode(scrambled);
+  WipeText(scrambled);
+  std::string request = url.substr(0, start) + "request=";
+  request += encoded;
+  WipeText(encoded);
+  return request;
+}
+
+std::size_t Base64EncodedSize(std::size_t bytes) {
+  return (bytes + 2) / 3 * 4;
 }
 
 std::string Base64Encode(const std::string& bytes) {
   std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  out.reserve(Base64EncodedSize(bytes.size()));
   for (size_t i = 0; i < bytes.size(); i += 3) {
     size_t left = std::min<size_t>(3, bytes.size() - i);
     uint32_t group = 0;
@@ -81,6 +96,7 @@ std::string Base64Encode(const std::string& bytes) {
 std::string Base64Decode(const std::string& text) {
   static const std::array<int, 256> table = DecodeTable();
   std::string out;
+  out.reserve(text.size() / 4 * 3 + 2);  // the most it can give: its buffer never moves
   uint32_t bits = 0;
   int count = 0;
   for (char c : text) {

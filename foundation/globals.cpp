@@ -3,10 +3,9 @@
 #include "foundation/constants.h"
 #include "foundation/encodings.h"
 #include "foundation/reply_codes.h"
+#include "platform/files.h"
 #include "platform/process_identity.h"
 #include "platform/secrets.h"
-
-#include <cstdio>
 
 namespace zul {
 
@@ -14,6 +13,10 @@ TGlobals* Globals = nullptr;
 
 bool IsAdministrator() {
   return RunsAsRoot();
+}
+
+void WriteProgramError(const std::string& line) {
+  WriteStandardError("zul: " + line + "\n");
 }
 
 std::unique_ptr<TGlobals> TGlobals::Create(std::string& error) {
@@ -36,7 +39,7 @@ bool TGlobals::Open(RootKey root, std::string& error) {
   Registry.SetRootKey(root);
   if (!Registry.OpenStore(root, error)) return false;
   if (!Registry.OpenKey(SettingsKey, true)) {
-    error = "cannot open the settings key " + SettingsKey;
+    error = "cannot open the settings key " + SettingsKey + ": " + Registry.Store()->LastError();
     return false;
   }
   return true;
@@ -60,8 +63,8 @@ void TGlobals::SetUsername(const std::string& name) {
   WriteText(Setting::Checked, "");
 }
 
-std::string TGlobals::Password() {
-  return ReadText(Setting::Password);
+TSecret TGlobals::Password() {
+  return ReadSecret(Setting::Password);
 }
 void TGlobals::SetPassword(const std::string& plain) {
   WriteText(Setting::Password, plain);
@@ -109,8 +112,8 @@ void TGlobals::SetProxyUsername(const std::string& value) {
   WriteText(Setting::ProxyUsername, value);
 }
 
-std::string TGlobals::ProxyPassword() {
-  return ReadText(Setting::ProxyPassword);
+TSecret TGlobals::ProxyPassword() {
+  return ReadSecret(Setting::ProxyPassword);
 }
 void TGlobals::SetProxyPassword(const std::string& plain) {
   WriteText(Setting::ProxyPassword, plain);
@@ -125,33 +128,53 @@ void TGlobals::SetTrayPassword(const std::string& plain) {
 
 // --- protected values
 
-std::string TGlobals::ReadProtected(const std::string& name) {
+TSecret TGlobals::ReadProtected(const std::string& name) {
   std::optional<RegValue> value = Registry.ReadValue(name);
-  return value ? UnprotectSecret(value->Data, value->Type) : std::string();
+  if (!value) return TSecret();
+  TSecret plain;
+  std::string problem;
+  if (UnprotectSecret(*value, plain, problem)) return plain;
+  ReportSecretProblem(name + " reads as empty: " + problem);
+  return TSecret();
 }
 
 void TGlobals::WriteProtected(const std::string& name, const std::string& plain) {
-  std::string sealed = ProtectSecret(plain);
+  std::string problem;
+  const std::string sealed = ProtectSecret(plain, problem);
   if (sealed.empty()) {
     // Never fall back to storing the password in the clear; the old value stays.
-    std::fprintf(stderr, "zul: %s not saved: the key file in %s cannot be read or made\n",
-                 name.c_str(), Registry.RootDir().c_str());
+    ReportSecretProblem(name + " not saved: " + problem);
     return;
   }
   Registry.WriteBinary(name, sealed);
 }
 
-std::string TGlobals::ProtectSecret(const std::string& plain) {
+std::string TGlobals::ProtectSecret(const std::string& plain, std::string& problem) {
   std::string sealed;
-  return zul::ProtectSecret(plain, Registry.RootDir(), sealed) ? sealed : std::string();
+  return zul::ProtectSecret(plain, Registry.RootDir(), sealed, &problem) ? sealed : std::string();
 }
 
-std::string TGlobals::UnprotectSecret(const std::string& stored, RegType type) {
-  if (type == RegType::Sz) return Base64Decode(stored);
-  std::string plain;
-  if (type == RegType::Binary && zul::UnprotectSecret(stored, Registry.RootDir(), plain))
-    return plain;
-  return std::string();
+bool TGlobals::UnprotectSecret(const RegValue& stored, TSecret& plain, std::string& problem) {
+  std::string opened;
+  if (stored.Type == RegType::Sz) {
+    opened = Base64Decode(stored.Data);
+  } else if (stored.Type != RegType::Binary) {
+    problem = "it is stored with another type than binary or text";
+    return false;
+  } else if (!zul::UnprotectSecret(stored.Data, Registry.RootDir(), opened, &problem)) {
+    return false;
+  }
+  plain = TSecret(std::move(opened));
+  return true;
+}
+
+void TGlobals::ReportSecretProblem(const std::string& line) {
+  if (!reported_problems_.insert(line).second) return;
+  if (OnSecretProblem) {
+    OnSecretProblem(line);
+  } else {
+    WriteProgramError(line);
+  }
 }
 
 // --- server and site

@@ -3,14 +3,20 @@
 #include "foundation/constants.h"
 #include "foundation/registry.h"
 #include "foundation/settings_table.h"
+#include "platform/secret_memory.h"
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace zul {
 
 // True when the effective user id is 0.
 bool IsAdministrator();
+
+// One line of the program on stderr, as "zul: " + line.
+void WriteProgramError(const std::string& line);
 
 // The settings and system-services object, one per process, created before anything else and
 // destroyed last. It keeps Registry on the settings key; code that moves Registry elsewhere
@@ -39,6 +45,7 @@ class TGlobals {
   int32_t ReadInteger(Setting id);
   int32_t ReadInteger(Setting id, int32_t fallback);  // for a default known only at the read
   std::string ReadText(Setting id);                   // text, and protected values in the clear
+  TSecret ReadSecret(Setting id);                     // a protected value in the clear
   std::string ReadBinary(Setting id);                 // always the row's Size bytes
   bool Exists(Setting id);
   void WriteBool(Setting id, bool on);
@@ -49,7 +56,7 @@ class TGlobals {
   // Account and proxy.
   std::string Username();
   void SetUsername(const std::string& name);  // empties Checked when the name changes
-  std::string Password();
+  TSecret Password();
   void SetPassword(const std::string& plain);
   bool AltPort();
   void SetAltPort(bool on);
@@ -63,18 +70,28 @@ class TGlobals {
   void SetProxyAuth(bool on);
   std::string ProxyUsername();
   void SetProxyUsername(const std::string& value);
-  std::string ProxyPassword();
+  TSecret ProxyPassword();
   void SetProxyPassword(const std::string& plain);
   // The tray password as stored; a missing one reads as the empty text.
   std::string TrayPassword();
   void SetTrayPassword(const std::string& plain);
 
   // Protected values of the settings key: sealed REG_BINARY, or the old Base64 REG_SZ form,
-  // which the next write replaces. A blob that does not open reads as the empty text.
-  std::string ReadProtected(const std::string& name);
+  // which the next write replaces. A blob that does not open reads as the empty text; a write
+  // whose key file cannot be used keeps the old value. Either is reported (OnSecretProblem).
+  TSecret ReadProtected(const std::string& name);
   void WriteProtected(const std::string& name, const std::string& plain);
-  std::string ProtectSecret(const std::string& plain);  // sealed bytes, empty on failure
-  std::string UnprotectSecret(const std::string& stored, RegType type);
+  // The sealed bytes; empty on failure, with one line that names the key file and the reason.
+  std::string ProtectSecret(const std::string& plain, std::string& problem);
+  // The clear text of a stored protected value; false with one line that names the key file
+  // and the reason when it does not open. Reports nothing.
+  bool UnprotectSecret(const RegValue& stored, TSecret& plain, std::string& problem);
+
+  // Where a problem with the key file of the protected values goes, as one line without a line
+  // end ("Password reads as empty: key file PATH is missing"): the engine sets it to its log;
+  // unset, the line goes to stderr. Each distinct line is reported once per process, since the
+  // passwords are read at every request.
+  std::function<void(const std::string& line)> OnSecretProblem;
 
   // Server and site settings (default not written).
   std::string UpdateServer();  // base URL, e.g. "http://dynupdate.tovira.com:8245"
@@ -88,7 +105,6 @@ class TGlobals {
   int ParseReplyCode(const std::string& text) const;
 
   // Shell and service manager.
-  bool IsWindowsNT() const { return true; }
   bool IsServiceInstalled();
   bool InstallService(const std::string& commandLine);
   bool RemoveService();
@@ -105,7 +121,9 @@ class TGlobals {
  private:
   TGlobals() = default;
   bool Open(RootKey root, std::string& error);
+  void ReportSecretProblem(const std::string& line);
   RootKey root_ = RootKey::HKEY_CURRENT_USER;
+  std::set<std::string> reported_problems_;
 };
 
 // The process-wide settings object; set by the program entry (and by test fixtures).

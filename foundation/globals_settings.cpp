@@ -22,16 +22,19 @@ int32_t TGlobals::ReadInteger(Setting id, int32_t fallback) {
 
 std::string TGlobals::ReadText(Setting id) {
   const TSettingRow& row = RowOf(id);
-  const bool writeBack = row.Rule == TReadRule::WrittenBack;
-  if (row.IsProtected()) {
-    if (Registry.ValueExists(row.Name) || !writeBack) return ReadProtected(row.Name);
-    WriteProtected(row.Name, row.Text);
-    return row.Text;
-  }
+  if (row.IsProtected()) return ReadSecret(id).Text();
   std::optional<RegValue> value = Registry.ReadValue(row.Name);
   if (value) return value->Type == RegType::Sz ? value->Data : row.Text;
-  if (writeBack) Registry.WriteString(row.Name, row.Text);
+  if (row.Rule == TReadRule::WrittenBack) Registry.WriteString(row.Name, row.Text);
   return row.Text;
+}
+
+TSecret TGlobals::ReadSecret(Setting id) {
+  const TSettingRow& row = RowOf(id);
+  if (Registry.ValueExists(row.Name) || row.Rule != TReadRule::WrittenBack)
+    return ReadProtected(row.Name);
+  WriteProtected(row.Name, row.Text);
+  return TSecret(row.Text);
 }
 
 // A block of another type or size was not written by this program; it reads like a missing one

@@ -1,5 +1,9 @@
 #include "platform/curl_multi_driver.h"
 
+#include "platform/secret_memory.h"
+
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace zul {
@@ -16,7 +20,12 @@ std::shared_ptr<CurlMultiDriver> CurlMultiDriver::ForThisThread() {
 
 CurlMultiDriver::CurlMultiDriver() {
   static std::once_flag globalInit;
-  std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  // curl keeps copies of the request URL and the proxy password in its own blocks; they are
+  // wiped when curl frees them.
+  std::call_once(globalInit, [] {
+    curl_global_init_mem(CURL_GLOBAL_DEFAULT, ::malloc, FreeWiped, ReallocWiped, ::strdup,
+                         ::calloc);
+  });
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] { Act(CURL_SOCKET_TIMEOUT, 0); });
   multi_ = curl_multi_init();

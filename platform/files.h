@@ -53,6 +53,11 @@ bool ReplaceFile(const std::string& path, std::string_view data, unsigned mode =
 // two processes that race one wins and nobody ever reads a part.
 bool CreateNewFile(const std::string& path, std::string_view data, unsigned mode = 0644);
 
+// Removes the temporary files that ReplaceFile or CreateNewFile left beside path when their
+// process ended before it was done (a crash). A temporary of a process that still runs is kept:
+// it may be a write under way.
+void RemoveStaleTemporaries(const std::string& path);
+
 // Reads the whole file. A symbolic link is not followed, and a file that is not a regular one
 // or is longer than maxSize is refused. mode, when given, gets the permission bits of the very
 // file that was read.

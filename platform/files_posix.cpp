@@ -1,11 +1,14 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <utility>
 
 namespace zul {
@@ -49,10 +52,25 @@ void RemoveKeepingErrno(const std::string& path) {
   errno = cause;
 }
 
-// A name beside path that no other writer of this or another process picks.
+constexpr const char* kTemporaryMark = ".tmp-";
+
+// A name beside path that no other writer of this or another process picks: path, the mark,
+// the writer's pid, "-" and a counter.
 std::string TemporaryNameFor(const std::string& path) {
   static std::atomic<unsigned> counter{0};
-  return path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  return path + kTemporaryMark + std::to_string(getpid()) + "-" + std::to_string(counter++);
+}
+
+// The pid in a temporary name's tail ("<pid>-<counter>"); 0 when the tail is not of that form.
+pid_t WriterOf(std::string_view tail) {
+  pid_t pid = 0;
+  const char* last = tail.data() + tail.size();
+  const auto [end, error] = std::from_chars(tail.data(), last, pid);
+  return error == std::errc() && end != last && *end == '-' ? pid : 0;
+}
+
+bool ProcessEnded(pid_t pid) {
+  return kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 // A new file beside path holding the whole data, flushed to disk; its name, or empty.
@@ -157,6 +175,22 @@ bool CreateNewFile(const std::string& path, std::string_view data, unsigned mode
   const bool linked = link(temporary.c_str(), path.c_str()) == 0;
   RemoveKeepingErrno(temporary);
   return linked;
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string prefix =
+      path.substr(slash == std::string::npos ? 0 : slash + 1) + kTemporaryMark;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix)) continue;
+    const pid_t writer = WriterOf(name.substr(prefix.size()));
+    if (writer > 0 && ProcessEnded(writer)) unlinkat(dirfd(dir), entry->d_name, 0);
+  }
+  closedir(dir);
 }
 
 bool ReadFile(const std::string& path, std::string& data, size_t maxSize, unsigned* mode) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/secret_memory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -28,7 +30,10 @@ inline constexpr const char* kDefaultAccept =
 //    delivered; on an idle client it closes any open connection;
 //  - GetASync() on a client that is not idle ends the running exchange as Abort() does (no
 //    event for it) and starts the new one;
-//  - IsIdle() is false from GetASync() until just before OnRequestDone runs.
+//  - IsIdle() is false from GetASync() until just before OnRequestDone runs;
+//  - URL and ProxyPassword may carry a password: GetASync() may wipe them once the transport
+//    holds its own copies, and they are wiped before OnRequestDone runs, so the caller sets
+//    both before each request.
 // Every request has a connect time-out, a total time-out and a cap on the body size, so a
 // server that accepts and never answers cannot keep a client busy for ever.
 class THttpClient {
@@ -72,6 +77,8 @@ class THttpClient {
   // Raises OnRequestDone now, from inside the caller; the program uses it for its own refusals.
   // The handler is called through a copy: it may reassign OnRequestDone or destroy the client.
   void RaiseRequestDone(uint16_t error) {
+    WipeText(URL);
+    WipeText(ProxyPassword);
     if (!OnRequestDone) return;
     DoneHandler handler = OnRequestDone;
     handler(this, THttpRequest::httpGET, error);

@@ -1,6 +1,7 @@
 #include "platform/http_client.h"
 
 #include "platform/curl_multi_driver.h"
+#include "platform/secret_memory.h"
 
 #include <curl/curl.h>
 #include <QTimer>
@@ -106,7 +107,11 @@ void CurlHttpClient::GetASync() {
   body_.clear();
   body_too_large_ = false;
   if (!driver_) driver_ = CurlMultiDriver::ForThisThread();
-  if (!Prepare() || !driver_->Add(easy_.get(), [this](CURLcode result) { Finished(result); })) {
+  const bool prepared = Prepare();
+  // curl holds its own copies now; these may carry the account or the proxy password.
+  WipeText(URL);
+  WipeText(ProxyPassword);
+  if (!prepared || !driver_->Add(easy_.get(), [this](CURLcode result) { Finished(result); })) {
     Release();
     Queue(http_error::kStartFailed, 0);
   }

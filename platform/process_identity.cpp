@@ -1,6 +1,7 @@
 #include "platform/process_identity.h"
 
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +29,10 @@ std::string EffectiveUserName() {
     buffer.resize(buffer.size() * 2);
   if (error == 0 && found && found->pw_name) return found->pw_name;
   return std::to_string(uid);
+}
+
+bool ForbidCoreDumps() {
+  return prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
 }
 
 }  // namespace zul

@@ -16,4 +16,9 @@ bool RunsAsRoot();
 // The account name of the effective user; its number as text when the account has no name.
 std::string EffectiveUserName();
 
+// Keeps the process out of core dumps and out of reach of other processes of its user (ptrace,
+// /proc/PID/mem), as ssh-agent does, since it holds passwords in the clear while it works.
+// False when the system refuses.
+bool ForbidCoreDumps();
+
 }  // namespace zul

@@ -37,6 +37,10 @@ inline int32_t DecodeDWord(const std::string& data) {
 // lose nothing and never read half a value (WAL mode with a busy time-out). One connection per
 // object with prepared statements, since the program reads settings at every use. Not
 // thread-safe: one object per thread.
+//
+// Opening writes nothing when the schema is current. A store whose file, folder or file system
+// cannot take a write (read-only, no space left) is opened read-only: reads work, writes fail
+// with LastError naming the cause, and each later use tries read-write again.
 class SettingsStore {
  public:
   // Opens the database file, creating it and its folder when missing. A file that is not a
@@ -59,6 +63,9 @@ class SettingsStore {
   bool RenameValue(const std::string& key, const std::string& from, const std::string& to);
 
   const std::string& Path() const;
+  // Why the last write that failed did so, as one line naming the store ("read-only", "no space
+  // left" where that is the cause).
+  const std::string& LastError() const;
 
  private:
   struct Impl;

@@ -1,82 +1,18 @@
 #include "platform/settings_store.h"
 
 #include "platform/paths.h"
+#include "platform/settings_store_connection.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <utility>
-
-// Schema: every key is a row with its full path (spelled as first created) and its parent, so a
-// value read is one indexed lookup and a key listing needs no path parsing. The root key is the
-// row with the empty path. Names compare with NOCASE, which folds ASCII letters only; the
-// program's key and value names are ASCII.
-//
-//   keys(id INTEGER PRIMARY KEY, parent INTEGER, path TEXT UNIQUE NOCASE, name TEXT NOCASE)
-//   vals(key_id INTEGER, name TEXT NOCASE, type INTEGER, data BLOB, PRIMARY KEY(key_id, name))
 
 namespace zul {
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
-constexpr int kWalRetryMs = 10;
-
-const char* const kSchema =
-    "CREATE TABLE IF NOT EXISTS keys("
-    " id INTEGER PRIMARY KEY,"
-    " parent INTEGER REFERENCES keys(id),"
-    " path TEXT NOT NULL UNIQUE COLLATE NOCASE,"
-    " name TEXT NOT NULL COLLATE NOCASE);"
-    "CREATE INDEX IF NOT EXISTS keys_parent ON keys(parent);"
-    "CREATE TABLE IF NOT EXISTS vals("
-    " key_id INTEGER NOT NULL REFERENCES keys(id),"
-    " name TEXT NOT NULL COLLATE NOCASE,"
-    " type INTEGER NOT NULL,"
-    " data BLOB NOT NULL,"
-    " PRIMARY KEY(key_id, name));"
-    "INSERT OR IGNORE INTO keys(id, parent, path, name) VALUES(1, NULL, '', '');"
-    "PRAGMA user_version = 1;";
-
-enum Sql {
-  kBegin,
-  kCommit,
-  kRollback,
-  kKeyExists,
-  kInsertKey,
-  kDeleteTreeValues,
-  kDeleteTreeKeys,
-  kSubKeys,
-  kValueNames,
-  kRead,
-  kWrite,
-  kDelete,
-  kSqlCount
-};
-
-const std::array<const char*, kSqlCount> kStatements = {
-    "BEGIN IMMEDIATE",
-    "COMMIT",
-    "ROLLBACK",
-    "SELECT 1 FROM keys WHERE path = ?1",
-    "INSERT OR IGNORE INTO keys(parent, path, name)"
-    " VALUES((SELECT id FROM keys WHERE path = ?1), ?2, ?3)",
-    "DELETE FROM vals WHERE key_id IN (SELECT id FROM keys WHERE path = ?1"
-    " OR substr(path, 1, length(?1) + 1) = ?1 || '\\' COLLATE NOCASE)",
-    "DELETE FROM keys WHERE path = ?1"
-    " OR substr(path, 1, length(?1) + 1) = ?1 || '\\' COLLATE NOCASE",
-    "SELECT c.name FROM keys c JOIN keys p ON c.parent = p.id WHERE p.path = ?1"
-    " ORDER BY c.name",
-    "SELECT v.name FROM vals v JOIN keys k ON v.key_id = k.id WHERE k.path = ?1"
-    " ORDER BY v.rowid",
-    "SELECT v.type, v.data FROM vals v JOIN keys k ON v.key_id = k.id"
-    " WHERE k.path = ?1 AND v.name = ?2",
-    "INSERT INTO vals(key_id, name, type, data) SELECT id, ?2, ?3, ?4 FROM keys WHERE path = ?1"
-    " ON CONFLICT(key_id, name) DO UPDATE SET type = excluded.type, data = excluded.data",
-    "DELETE FROM vals WHERE key_id = (SELECT id FROM keys WHERE path = ?1) AND name = ?2",
-};
+using namespace settings_sqlite;
 
 // "\a\\b\" and "a\b" name the same key.
 std::string NormalizeKey(const std::string& key) {
@@ -146,7 +82,7 @@ bool CreateFileIfMissing(const std::string& path, std::string& error) {
   if (access(path.c_str(), F_OK) == 0) return true;
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0 && errno != EEXIST) {
-    error = "cannot create the settings store " + path;
+    error = "cannot create the settings store " + path + ": " + CauseOfErrno(errno);
     return false;
   }
   if (fd >= 0) close(fd);
@@ -157,109 +93,64 @@ bool CreateFileIfMissing(const std::string& path, std::string& error) {
 
 struct SettingsStore::Impl {
   std::string path;
-  sqlite3* db = nullptr;
-  std::array<sqlite3_stmt*, kSqlCount> statements{};
+  std::unique_ptr<TConnection> connection;
+  std::string last_error;
 
-  ~Impl() {
-    for (sqlite3_stmt* s : statements) sqlite3_finalize(s);
-    sqlite3_close(db);
-  }
+  sqlite3_stmt* operator[](Sql which) { return connection->statements[which]; }
+  sqlite3* Db() { return connection->db; }
 
-  sqlite3_stmt* operator[](Sql which) { return statements[which]; }
-
-  bool Connect(std::string& error);
-  bool Prepare(std::string& error);
-  bool EnterWalMode();
-  bool Exec(const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-  }
-  std::string Failure(const std::string& what) const {
-    return "settings store " + path + " " + what + ": " + sqlite3_errmsg(db);
+  // A connection opened read-only is replaced by a read-write one as soon as the place takes
+  // writes again (space freed, remounted), so that the store is not stuck for the life of the
+  // process. Called before each operation: a read-only connection never holds a transaction,
+  // so no statement is ever cut off by the swap.
+  void Refresh() {
+    if (!connection->readOnly) return;
+    if (std::unique_ptr<TConnection> writable = ConnectReadWrite(path))
+      connection = std::move(writable);
   }
 
   // Runs body inside BEGIN IMMEDIATE ... COMMIT; rolls back when the body or the commit fails.
   template <typename Body>
   bool Write(Body&& body) {
-    if (!Use(statements[kBegin]).Done()) return false;
-    if (body() && Use(statements[kCommit]).Done()) return true;
-    Use(statements[kRollback]).Done();
+    Refresh();
+    if (connection->readOnly) {
+      last_error = "settings store " + path + " cannot be written: " + connection->cause;
+      return false;
+    }
+    if (!Use((*this)[kBegin]).Done()) return Failed();
+    if (body() && Use((*this)[kCommit]).Done()) return true;
+    Failed();
+    Use((*this)[kRollback]).Done();
+    return false;
+  }
+
+  // Keeps the cause of the failed step; a body that ends without an SQLite error (a missing
+  // key, nothing to delete) changed nothing.
+  bool Failed() {
+    const int rc = sqlite3_errcode(Db());
+    last_error = rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE
+                     ? "settings store " + path + " was not changed"
+                     : FailureText(path, Db(), "cannot be written");
     return false;
   }
 
   bool KeyExists(const std::string& key) {
-    return Use(statements[kKeyExists]).Text(1, key).Step() == SQLITE_ROW;
+    return Use((*this)[kKeyExists]).Text(1, key).Step() == SQLITE_ROW;
   }
 };
-
-bool SettingsStore::Impl::Connect(std::string& error) {
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    error = Failure("cannot be opened");
-    return false;
-  }
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  // A read first: on a file that is not a database this fails before anything is written.
-  int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_NOTADB) {
-    error = "settings store " + path + " is not a database";
-    return false;
-  }
-  if (rc != SQLITE_OK) {
-    error = Failure("cannot be read");
-    return false;
-  }
-  if (sqlite3_db_readonly(db, "main") != 0) {
-    error = "settings store " + path + " is not writable";
-    return false;
-  }
-  if (!EnterWalMode() || !Exec("BEGIN IMMEDIATE") || !Exec(kSchema) || !Exec("COMMIT")) {
-    error = Failure("cannot be prepared");
-    return false;
-  }
-  return true;
-}
-
-// The switch to WAL needs the file to itself and, to rule out a deadlock, SQLite answers "busy"
-// at once instead of waiting while another process holds it (two processes opening a new store
-// at the same moment); so it is retried here within the busy time-out.
-bool SettingsStore::Impl::EnterWalMode() {
-  for (int waited = 0; waited < kBusyTimeoutMs; waited += kWalRetryMs) {
-    std::string mode;
-    int rc = sqlite3_exec(
-        db, "PRAGMA journal_mode=WAL",
-        [](void* out, int, char** values, char**) {
-          *static_cast<std::string*>(out) = values[0] ? values[0] : "";
-          return 0;
-        },
-        &mode, nullptr);
-    if (rc == SQLITE_OK && mode == "wal") return true;
-    if (rc != SQLITE_OK && rc != SQLITE_BUSY) return false;
-    usleep(kWalRetryMs * 1000);
-  }
-  return false;
-}
-
-bool SettingsStore::Impl::Prepare(std::string& error) {
-  for (int i = 0; i < kSqlCount; ++i) {
-    if (sqlite3_prepare_v3(db, kStatements[i], -1, SQLITE_PREPARE_PERSISTENT, &statements[i],
-                           nullptr) != SQLITE_OK) {
-      error = Failure("cannot be queried");
-      return false;
-    }
-  }
-  return true;
-}
 
 std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& path, std::string& error) {
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
   if (!dir.empty() && !MakeDirectories(dir, 0700)) {
-    error = "cannot create the folder " + dir + " of the settings store";
+    error = "cannot create the folder " + dir + " of the settings store: " + CauseOfErrno(errno);
     return nullptr;
   }
   if (!CreateFileIfMissing(path, error)) return nullptr;
   auto impl = std::make_unique<Impl>();
   impl->path = path;
-  if (!impl->Connect(error) || !impl->Prepare(error)) return nullptr;
+  impl->connection = Connect(path, error);
+  if (!impl->connection) return nullptr;
   return std::unique_ptr<SettingsStore>(new SettingsStore(std::move(impl)));
 }
 
@@ -270,7 +161,12 @@ const std::string& SettingsStore::Path() const {
   return impl_->path;
 }
 
+const std::string& SettingsStore::LastError() const {
+  return impl_->last_error;
+}
+
 bool SettingsStore::KeyExists(const std::string& key) {
+  impl_->Refresh();
   return impl_->KeyExists(NormalizeKey(key));
 }
 
@@ -302,6 +198,7 @@ bool SettingsStore::DeleteKeyTree(const std::string& key) {
 }
 
 std::vector<std::string> SettingsStore::SubKeyNames(const std::string& key) {
+  impl_->Refresh();
   std::vector<std::string> names;
   Use use((*impl_)[kSubKeys]);
   use.Text(1, NormalizeKey(key));
@@ -310,6 +207,7 @@ std::vector<std::string> SettingsStore::SubKeyNames(const std::string& key) {
 }
 
 std::vector<std::string> SettingsStore::ValueNames(const std::string& key) {
+  impl_->Refresh();
   std::vector<std::string> names;
   Use use((*impl_)[kValueNames]);
   use.Text(1, NormalizeKey(key));
@@ -318,6 +216,7 @@ std::vector<std::string> SettingsStore::ValueNames(const std::string& key) {
 }
 
 std::optional<RegValue> SettingsStore::ReadValue(const std::string& key, const std::string& name) {
+  impl_->Refresh();
   Use use((*impl_)[kRead]);
   use.Text(1, NormalizeKey(key)).Text(2, name);
   if (use.Step() != SQLITE_ROW) return std::nullopt;
@@ -330,7 +229,7 @@ bool SettingsStore::WriteValue(const std::string& key, const std::string& name,
   return impl_->Write([&] {
     Use use((*impl_)[kWrite]);
     use.Text(1, path).Text(2, name).Int(3, static_cast<int64_t>(value.Type)).Blob(4, value.Data);
-    return use.Done() && sqlite3_changes(impl_->db) == 1;
+    return use.Done() && sqlite3_changes(impl_->Db()) == 1;
   });
 }
 
@@ -338,7 +237,7 @@ bool SettingsStore::DeleteValue(const std::string& key, const std::string& name)
   const std::string path = NormalizeKey(key);
   return impl_->Write([&] {
     return Use((*impl_)[kDelete]).Text(1, path).Text(2, name).Done() &&
-           sqlite3_changes(impl_->db) == 1;
+           sqlite3_changes(impl_->Db()) == 1;
   });
 }
 

@@ -7,7 +7,9 @@
 //   zul-reg [--machine|--user] delete-key KEY
 //
 // KEY is relative to the settings key. Exit status 0 on success, 1 when the value or key is
-// missing, 2 on bad usage or an unusable store; every failure prints one line on stderr.
+// missing, 2 on bad usage or an unusable store, 3 when "get" finds a protected value that does
+// not open (its key file is missing or refused, or it was sealed with another key); every
+// failure prints one line on stderr, which names the key file and the reason for status 3.
 // Protected values are printed in the clear only by "get", never by "list". "set" of a value
 // the program knows takes only the type that the program reads it as.
 #include "foundation/globals.h"
@@ -27,6 +29,7 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kMissing = 1;
 constexpr int kUsage = 2;
+constexpr int kUnreadable = 3;
 
 constexpr const char* kUsageText =
     "usage: zul-reg [--machine|--user] list [KEY] | get [KEY\\]NAME | "
@@ -120,10 +123,9 @@ const char* TypeName(zul::TGlobals& globals, const Target& target, const zul::Re
   return "binary";
 }
 
-std::string Shown(zul::TGlobals& globals, const Target& target, const zul::RegValue& value,
-                  bool revealSecrets) {
-  if (IsProtected(globals, target, value))
-    return revealSecrets ? globals.UnprotectSecret(value.Data, value.Type) : "(protected)";
+// As listed: a protected value never in the clear.
+std::string Shown(zul::TGlobals& globals, const Target& target, const zul::RegValue& value) {
+  if (IsProtected(globals, target, value)) return "(protected)";
   if (value.Type == zul::RegType::Sz) return value.Data;
   if (value.Type == zul::RegType::DWord) return std::to_string(zul::DecodeDWord(value.Data));
   return Hex(value.Data);
@@ -140,7 +142,7 @@ int List(zul::TGlobals& globals, const std::string& key) {
     if (!value) continue;
     Target target{path, name, key.empty()};
     std::printf("%s\t%s\t%s\n", name.c_str(), TypeName(globals, target, *value),
-                Shown(globals, target, *value, false).c_str());
+                Shown(globals, target, *value).c_str());
   }
   for (const std::string& sub : store.SubKeyNames(path)) std::printf("%s\\\n", sub.c_str());
   return kOk;
@@ -150,12 +152,21 @@ int Get(zul::TGlobals& globals, const std::string& path) {
   Target target = Split(globals, path);
   std::optional<zul::RegValue> value = globals.Registry.Store()->ReadValue(target.key, target.name);
   if (!value) return Fail(kMissing, "no value " + target.name + " in " + target.key);
-  std::printf("%s\n", Shown(globals, target, *value, true).c_str());
+  if (!IsProtected(globals, target, *value)) {
+    std::printf("%s\n", Shown(globals, target, *value).c_str());
+    return kOk;
+  }
+  zul::TSecret plain;
+  std::string problem;
+  if (!globals.UnprotectSecret(*value, plain, problem))
+    return Fail(kUnreadable, target.name + " cannot be opened: " + problem);
+  std::printf("%s\n", plain.Text().c_str());
   return kOk;
 }
 
+// A protected value that cannot be sealed gives empty data and the reason in problem.
 std::optional<zul::RegValue> ParseValue(zul::TGlobals& globals, const std::string& type,
-                                        const std::string& text) {
+                                        const std::string& text, std::string& problem) {
   if (type == "sz") return zul::RegValue{zul::RegType::Sz, text};
   if (type == "dword") {
     std::optional<uint32_t> bits = FromDecimal(text);
@@ -165,7 +176,8 @@ std::optional<zul::RegValue> ParseValue(zul::TGlobals& globals, const std::strin
     std::optional<std::string> bytes = FromHex(text);
     if (bytes) return zul::RegValue{zul::RegType::Binary, *bytes};
   }
-  if (type == "protected") return zul::RegValue{zul::RegType::Binary, globals.ProtectSecret(text)};
+  if (type == "protected")
+    return zul::RegValue{zul::RegType::Binary, globals.ProtectSecret(text, problem)};
   return std::nullopt;
 }
 
@@ -197,14 +209,13 @@ int Set(zul::TGlobals& globals, const std::string& path, const std::string& type
   const zul::TSettingRow* row = KnownSetting(target);
   if (row && !TypeFits(*row, type))
     return Fail(kUsage, std::string(row->Name) + " takes " + TypeOf(*row) + ", not " + type);
-  std::optional<zul::RegValue> value = ParseValue(globals, type, text);
+  std::string problem;
+  std::optional<zul::RegValue> value = ParseValue(globals, type, text, problem);
   if (!value) return Fail(kUsage, "not a " + type + " value: " + text);
-  if (type == "protected" && value->Data.empty())
-    return Fail(kUsage, "cannot seal: the key file in " + globals.Registry.RootDir() +
-                            " cannot be read or made");
+  if (type == "protected" && value->Data.empty()) return Fail(kUsage, "cannot seal: " + problem);
   zul::SettingsStore& store = *globals.Registry.Store();
   if (!store.CreateKey(target.key) || !store.WriteValue(target.key, target.name, *value))
-    return Fail(kUsage, "cannot write to " + store.Path());
+    return Fail(kUsage, store.LastError());
   return kOk;
 }
 

@@ -1,18 +1,18 @@
 """Fixtures shared by the end-to-end tests.
 
 Every test gets a sandbox: a temporary folder into which every path of the program is redirected
-(settings roots, program folder, runtime folder, systemd folder, HOME and XDG folders), with a
-stand-in for systemctl that only records its arguments. Programs draw offscreen, or on a private
-Xvfb display for the tests that take the xdisplay fixture. The program is started from
-$ZUL_BIN_DIR against the reference update server on 127.0.0.1; start_zul refuses to run it
-unless the sandbox's UpdateServer points at 127.0.0.1, so nothing ever leaves this machine.
+(settings roots, program folder, runtime folder, systemd folder, HOME and XDG folders), with
+tests/support/fake_systemctl.sh standing in for systemctl: it records its arguments and changes
+nothing. Programs draw offscreen, or on a private Xvfb display for the tests that take the
+xdisplay fixture. The program is started from $ZUL_BIN_DIR against the reference update server
+on 127.0.0.1; start_zul refuses to run it unless the sandbox's UpdateServer points at 127.0.0.1,
+so nothing ever leaves this machine.
 """
 import json
 import os
 import pwd
 import shutil
 import signal
-import stat
 import subprocess
 import sys
 import tempfile
@@ -37,16 +37,6 @@ REDIRECTED = [
 # curl honours these; a test run must never be sent through a proxy of the machine.
 PROXY_VARIABLES = ("http_proxy", "https_proxy", "all_proxy", "no_proxy",
                    "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY")
-
-SYSTEMCTL_STUB = """#!/bin/sh
-printf '%s\\n' "$*" >> "{calls}"
-if [ "$1" = "is-active" ]; then
-  echo inactive
-  exit 3
-fi
-exit 0
-"""
-
 
 def _required_env(name):
     value = os.environ.get(name)
@@ -88,6 +78,11 @@ def log_messages(path):
     return result
 
 
+def stays_false(predicate, timeout):
+    """Whether predicate stays false for timeout seconds; gives up at its first true value."""
+    return wait_for(predicate, timeout) is None
+
+
 def wait_for_line(path, text, timeout=15.0):
     """Waits for a log line whose message contains text; returns the line or fails the test."""
     def found():
@@ -113,12 +108,13 @@ class Sandbox:
         self.runtime_dir = tempfile.mkdtemp(prefix="zul-run-")
         os.chmod(self.runtime_dir, 0o700)
         self.env["ZUL_RUNTIME_DIR"] = self.runtime_dir
+        # The tests' one systemctl stand-in; ZUL_FAKE_SYSTEMCTL_STATE sets what is-active says.
         self.systemctl_calls = os.path.join(self.dir, "systemctl.calls")
-        stub = os.path.join(self.dir, "systemctl")
-        with open(stub, "w", encoding="utf-8") as f:
-            f.write(SYSTEMCTL_STUB.format(calls=self.systemctl_calls))
-        os.chmod(stub, stat.S_IRWXU)
-        self.env["ZUL_SYSTEMCTL"] = stub
+        self.env["ZUL_SYSTEMCTL"] = os.path.join(source_dir(), "tests", "support",
+                                                 "fake_systemctl.sh")
+        self.env["ZUL_FAKE_SYSTEMCTL_CALLS"] = self.systemctl_calls
+        for unset in ("ZUL_FAKE_SYSTEMCTL_STATE", "ZUL_FAKE_SYSTEMCTL_FAIL"):
+            self.env.pop(unset, None)
         self.env["QT_QPA_PLATFORM"] = "offscreen"
         # Log lines carry the plain time stamps the tests read, whatever locale the machine has;
         # a test of another locale sets its own.
@@ -159,13 +155,14 @@ class Sandbox:
 class ZulProcess(subprocess.Popen):
     """A started program whose output goes to files, so a chatty run never blocks on a pipe."""
 
-    def __init__(self, command, env, out_path, err_path, wrapped=False):
+    def __init__(self, command, env, out_path, err_path, wrapped=False, **popen):
         self.out_path, self.err_path = out_path, err_path
         # Under faketime the program is the wrapper's child; a session of its own lets stop()
         # end the program, the wrapper and any task they started together.
         self.wrapped = wrapped
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
-            super().__init__(command, env=env, stdout=out, stderr=err, start_new_session=True)
+            super().__init__(command, env=env, stdout=out, stderr=err, start_new_session=True,
+                             **popen)
 
     def program_pid(self):
         """The pid of zul itself: the wrapper's child under faketime."""
@@ -276,12 +273,14 @@ def xdisplay(sandbox):
 
 @pytest.fixture
 def zulreg(sandbox):
-    """Runs the settings tool in the sandbox; returns the CompletedProcess (text output)."""
+    """Runs the settings tool in the sandbox; returns the CompletedProcess (text output).
+    inside: a MountNamespace to run it in."""
     tool = os.path.join(bin_dir(), "tools", "zul-reg")
 
-    def run(*args, check=False):
-        result = subprocess.run([tool, *args], env=sandbox.env, capture_output=True, text=True,
-                                timeout=30)
+    def run(*args, check=False, inside=None):
+        prefix = inside.prefix() if inside else []
+        result = subprocess.run([*prefix, tool, *args], env=sandbox.env, capture_output=True,
+                                text=True, timeout=30)
         if check and result.returncode != 0:
             pytest.fail(f"zul-reg {' '.join(args)} failed ({result.returncode}): {result.stderr}")
         return result
@@ -301,24 +300,73 @@ def _check_stays_local(zulreg):
             pytest.fail("refusing to start zul: StayOnline is on without a proxy on 127.0.0.1")
 
 
+class MountNamespace:
+    """A private mount namespace, held open by a sleeping process: mounts made in it (a
+    read-only bind, a tiny tmpfs) are seen only by the commands run in it, never by the machine."""
+
+    def __init__(self, sandbox):
+        self.env = sandbox.env
+        self.holder = subprocess.Popen(["unshare", "--mount", "--propagation", "private",
+                                        "sleep", "600"], stderr=subprocess.PIPE)
+        own = os.readlink("/proc/self/ns/mnt")
+
+        def entered():
+            try:
+                return os.readlink(f"/proc/{self.holder.pid}/ns/mnt") != own
+            except OSError:
+                return self.holder.poll() is not None
+
+        wait_for(entered, timeout=10)
+        if self.holder.poll() is not None:
+            reason = self.holder.stderr.read().decode("utf-8", "replace").strip()
+            pytest.skip(f"no private mount namespace here: {reason}")
+
+    def prefix(self):
+        """The command prefix that runs a program inside the namespace."""
+        return ["nsenter", f"--target={self.holder.pid}", "--mount", "--"]
+
+    def run(self, *command):
+        """Runs a command inside the namespace; fails the test when it fails."""
+        result = subprocess.run([*self.prefix(), *command], env=self.env, capture_output=True,
+                                text=True, timeout=30)
+        if result.returncode != 0:
+            pytest.fail(f"{' '.join(command)} failed in the mount namespace: {result.stderr}")
+        return result
+
+    def close(self):
+        self.holder.kill()
+        self.holder.wait()
+        self.holder.stderr.close()
+
+
+@pytest.fixture
+def mount_namespace(sandbox):
+    if os.geteuid() != 0:
+        pytest.skip("mounting in a private namespace needs root")
+    namespace = MountNamespace(sandbox)
+    yield namespace
+    namespace.close()
+
+
 @pytest.fixture
 def start_zul(sandbox, zulreg):
     """Starts app/zul in the sandbox and returns its ZulProcess.
 
     faketime: a faketime time setting such as "@2026-12-21 10:00:00 x60" runs it under faketime -f.
+    inside: a MountNamespace to run it in. Further keywords go to subprocess.Popen (cwd=...).
     Every process still running at the end of the test gets SIGTERM, then SIGKILL.
     """
     started = []
     program = os.path.join(bin_dir(), "app", "zul")
 
-    def start(*args, faketime=None):
+    def start(*args, faketime=None, inside=None, **popen):
         _check_stays_local(zulreg)
-        command = [program, *args]
+        command = [*(inside.prefix() if inside else []), program, *args]
         if faketime:
             command = ["faketime", "-f", faketime, *command]
         n = len(started)
         proc = ZulProcess(command, sandbox.env, sandbox.path(f"zul-{n}.out"),
-                          sandbox.path(f"zul-{n}.err"), wrapped=bool(faketime))
+                          sandbox.path(f"zul-{n}.err"), wrapped=bool(faketime), **popen)
         started.append(proc)
         return proc
 

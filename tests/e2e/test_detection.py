@@ -11,7 +11,7 @@ import subprocess
 
 import pytest
 
-from conftest import log_lines, wait_for, wait_for_line
+from conftest import log_lines, stays_false, wait_for, wait_for_line
 
 ACCEPT = "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*"
 CHECKING = "Checking Remote IP Address."
@@ -76,9 +76,9 @@ def test_first_check_adopts_the_own_address_and_then_only_watches_it(sandbox, re
 
     messages = [text for _, text in timed_messages(sandbox.service_log)]
     assert messages.index(CHECKING) < messages.index(FOUND.format("127.0.0.1"))
-    wait_for(lambda: False, timeout=4)
-    assert len(address_requests(refserver)) == 1, "an own address is watched locally"
-    assert len(times_of(sandbox.service_log, CHECKING)) == 1
+    assert stays_false(lambda: len(address_requests(refserver)) > 1
+                       or len(times_of(sandbox.service_log, CHECKING)) > 1, timeout=4), \
+        "an own address is watched locally"
 
 
 def test_public_answer_is_asked_again_after_external_update(sandbox, refserver, zulreg, service):

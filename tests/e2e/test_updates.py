@@ -9,7 +9,7 @@ import stat
 
 import pytest
 
-from conftest import log_messages, log_lines, read_text, wait_for, wait_for_line
+from conftest import log_messages, log_lines, read_text, stays_false, wait_for, wait_for_line
 
 ACCOUNT = "demo@example.com"
 UPDATED = "<img index=3> {}: 網域名稱(DNS)更新成功."
@@ -160,7 +160,12 @@ def test_long_names_go_in_several_requests_and_the_tasks_run_once_after_the_last
     add_task(zulreg, 3, f'"{recorder}" {sandbox.path("last")} "two words"')
     service("".join(n + "|" for n in names), "".join(n + "|" for n in names))
 
-    assert wait_for(lambda: read_text(sandbox.path("last.out")), timeout=20)
+    def written(name):
+        """The recorder's whole line in <name>.out; empty while it is not all there."""
+        text = read_text(sandbox.path(name + ".out"))
+        return text if text.endswith("\n") else ""
+
+    assert wait_for(lambda: written("last"), timeout=20)
     sent = updates(refserver)
     assert len(sent) > 1
     assert [value for _, value in sum((names_sent(r) for r in sent), [])] == names[::-1]
@@ -170,13 +175,13 @@ def test_long_names_go_in_several_requests_and_the_tasks_run_once_after_the_last
     messages = log_messages(sandbox.service_log)
     assert all(UPDATED.format(n) in messages for n in names)
 
-    wait_for(lambda: False, timeout=1)  # the skipped tasks would have written by now
     # %IP is the adopted address; shell syntax stays plain words for the program.
-    assert read_text(sandbox.path("first.out")) == f"127.0.0.1;|touch|{marker}|after {len(sent)}\n"
-    assert read_text(sandbox.path("last.out")) == f"two words|after {len(sent)}\n"
-    assert not os.path.exists(marker)
-    assert not os.path.exists(sandbox.path("not-in-service.out"))
-    assert not os.path.exists(sandbox.path("unticked.out"))
+    assert wait_for(lambda: written("first"), timeout=20) == \
+        f"127.0.0.1;|touch|{marker}|after {len(sent)}\n"
+    assert written("last") == f"two words|after {len(sent)}\n"
+    # The skipped tasks, had they started before the last one, would have written by then.
+    skipped = [marker, sandbox.path("not-in-service.out"), sandbox.path("unticked.out")]
+    assert stays_false(lambda: any(os.path.exists(p) for p in skipped), timeout=1)
 
 
 @pytest.mark.parametrize("reply, address", [("203.0.113.9", "203.0.113.9"),
@@ -236,10 +241,7 @@ def test_code_99_retires_the_version_removes_the_service_and_ends(
     use_account(refserver, [host("a"), host("b")], retired_versions=["v2.1.4"])
     with open(os.path.join(sandbox.env["ZUL_SYSTEMD_DIR"], UNIT), "w") as f:
         f.write("[Service]\n")
-    stub = sandbox.env["ZUL_SYSTEMCTL"]
-    with open(stub, "w", encoding="utf-8") as f:
-        f.write(f'#!/bin/sh\nprintf "%s\\n" "$*" >> "{sandbox.systemctl_calls}"\n'
-                '[ "$1" = is-active ] && echo active\nexit 0\n')
+    sandbox.env["ZUL_FAKE_SYSTEMCTL_STATE"] = "active"
     proc = service("a|b|", "a|b|")
     assert proc.wait(timeout=20) == 0
     assert zulreg("get", "Expiredv2.1.4").stdout == "1\n"
@@ -249,3 +251,16 @@ def test_code_99_retires_the_version_removes_the_service_and_ends(
     messages = log_messages(sandbox.service_log)
     assert messages[-1] == "***Logging ending.***"
     assert not any(m.startswith(("<img index=", "a:", "b:")) for m in messages)
+
+
+def test_a_read_only_store_still_drives_a_whole_round(
+        sandbox, refserver, zulreg, service, start_zul, mount_namespace):
+    zulreg("set", "Hosts", "sz", "office,pc1|laptop|", check=True)
+    zulreg("set", "Checked", "sz", "office|laptop|", check=True)
+    folder = os.path.dirname(sandbox.store_path)
+    mount_namespace.run("mount", "--bind", folder, folder)
+    mount_namespace.run("mount", "-o", "remount,bind,ro", folder)
+    proc = start_zul("-service", inside=mount_namespace)
+    wait_for_line(sandbox.service_log, GROUP_UPDATED.format("office"))
+    assert names_sent(updates(refserver)[0]) == [("h[]", "laptop"), ("g[]", "office")]
+    assert proc.stop() == 0

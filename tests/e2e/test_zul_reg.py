@@ -1,5 +1,6 @@
 """The settings tool: its output formats, exit statuses and its care with a broken store."""
 import os
+import subprocess
 
 import pytest
 
@@ -109,3 +110,83 @@ def test_a_store_that_is_not_a_database_is_reported_and_left_alone(sandbox, zulr
     with open(path, "rb") as f:
         assert f.read() == junk
     assert not os.path.exists(path + "-wal")
+
+
+def test_a_read_only_store_is_read_and_a_write_says_read_only(sandbox, zulreg, mount_namespace):
+    zulreg("set", "Username", "sz", "someone", check=True)
+    zulreg("set", "Password", "protected", "Geheim", check=True)
+    folder = os.path.dirname(sandbox.store_path)
+    before = store_bytes(sandbox)
+    mount_namespace.run("mount", "--bind", folder, folder)
+    mount_namespace.run("mount", "-o", "remount,bind,ro", folder)
+
+    assert zulreg("get", "Username", inside=mount_namespace).stdout == "someone\n"
+    assert zulreg("get", "Password", inside=mount_namespace).stdout == "Geheim\n"
+    assert zulreg("list", inside=mount_namespace).returncode == 0
+    result = zulreg("set", "Username", "sz", "other", inside=mount_namespace)
+    assert result.returncode == 2
+    assert result.stderr.count("\n") == 1
+    assert "read-only" in result.stderr and sandbox.store_path in result.stderr
+    assert store_bytes(sandbox) == before
+
+
+def test_a_full_disk_leaves_reads_working_and_a_write_says_no_space_left(
+        sandbox, zulreg, mount_namespace):
+    folder = os.path.dirname(sandbox.store_path)
+    mount_namespace.run("mount", "-t", "tmpfs", "-o", "size=256k,mode=0700", "tmpfs", folder)
+    zulreg("set", "Username", "sz", "someone", check=True, inside=mount_namespace)
+    # Fills the file system to the last block; dd ends with "no space left".
+    subprocess.run([*mount_namespace.prefix(), "dd", "if=/dev/zero",
+                    f"of={os.path.join(folder, 'filler')}", "bs=1k"], capture_output=True)
+
+    assert zulreg("get", "Username", inside=mount_namespace).stdout == "someone\n"
+    result = zulreg("set", "Username", "sz", "x" * 5000, inside=mount_namespace)
+    assert result.returncode == 2
+    assert result.stderr.count("\n") == 1
+    assert "no space left" in result.stderr and sandbox.store_path in result.stderr
+    mount_namespace.run("rm", os.path.join(folder, "filler"))
+    zulreg("set", "Username", "sz", "other", check=True, inside=mount_namespace)
+    assert zulreg("get", "Username", inside=mount_namespace).stdout == "other\n"
+
+
+def _refuse_by_mode(key):
+    os.chmod(key, 0o644)
+    return "mode 0644"
+
+
+def _refuse_by_link(key):
+    os.rename(key, key + ".real")
+    os.symlink(key + ".real", key)
+    return "symbolic link"
+
+
+def _refuse_by_size(key):
+    with open(key, "ab") as f:
+        f.write(b"x")
+    return "longer than 32 bytes"
+
+
+def _remove(key):
+    os.remove(key)
+    return "is missing"
+
+
+def _replace_with_another_key(key):
+    with open(key, "wb") as f:
+        f.write(os.urandom(32))
+    return "does not open"
+
+
+@pytest.mark.parametrize("spoil", [_refuse_by_mode, _refuse_by_link, _refuse_by_size, _remove,
+                                   _replace_with_another_key])
+def test_get_of_a_password_its_key_file_cannot_open_fails_with_the_reason(
+        sandbox, zulreg, spoil):
+    zulreg("set", "Password", "protected", "Geheim", check=True)
+    key = os.path.join(os.path.dirname(sandbox.store_path), "secret.key")
+    reason = spoil(key)
+    result = zulreg("get", "Password")
+    assert result.returncode == 3
+    assert result.stdout == ""
+    assert result.stderr.count("\n") == 1
+    assert key in result.stderr and reason in result.stderr
+    assert zulreg("list").stdout == "Password\tprotected\t(protected)\n"

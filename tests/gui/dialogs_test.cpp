@@ -265,7 +265,7 @@ class DialogsTest : public QObject {
     QCOMPARE(MessageBox::LastText(),
              std::string("如要繼續,您必需填寫原先項目.  您確定要取消嗎?") + std::string(55, ' '));
     QCOMPARE(Globals->Username(), std::string());
-    QCOMPARE(Globals->Password(), std::string());
+    QCOMPARE(Globals->Password().Text(), std::string());
   }
 
   void firstStartOkStoresTheAccount() {
@@ -276,7 +276,7 @@ class DialogsTest : public QObject {
     });
     QVERIFY(AskFirstAccount(nullptr));
     QCOMPARE(Globals->Username(), std::string("me@example.com"));
-    QCOMPARE(Globals->Password(), std::string("secret "));
+    QCOMPARE(Globals->Password().Text(), std::string("secret "));
     // With an account stored there is nothing to ask.
     QVERIFY(AskFirstAccount(nullptr));
   }

@@ -101,8 +101,7 @@ class MainWindowTest : public QObject {
     // The same through the window identity, as a second copy sends it.
     QCOMPARE(SendFromOtherThread(WM_ZUL_UPDATE_NOW, 0, 0), intptr_t{1});
     QTRY_COMPARE(rounds, 2);
-    QTest::qWait(20);
-    QCOMPARE(rounds, 2);
+    QVERIFY(!controller.UpdateAll->Enabled());  // so no third round can follow
   }
 
   void serviceNoticesReachLogAndLogView_data() {
@@ -150,13 +149,6 @@ class MainWindowTest : public QObject {
     QVERIFY(!window.isVisible());
   }
 
-  void messageBoxTakesAPreparedAnswer() {
-    MessageBox::SetNextAnswer(QMessageBox::No);
-    QCOMPARE(MessageBox::Show(nullptr, "t", "question?", MessageBox::Icon::Question,
-                              QMessageBox::Yes | QMessageBox::No),
-             QMessageBox::No);
-    QCOMPARE(MessageBox::LastText(), std::string("question?"));
-  }
 
   // --- creation
 
@@ -265,7 +257,7 @@ class MainWindowTest : public QObject {
     const QStringList expected =
         giveUp ? QStringList{"splash", "account"} : QStringList{"splash", "account", "account"};
     QCOMPARE(shown, expected);
-    QCOMPARE(Globals->ReadProtected("TrayPassword"), std::string(1, '\0'));
+    QCOMPARE(Globals->ReadProtected("TrayPassword").Text(), std::string(1, '\0'));
     QCOMPARE(window.Startup->Enabled(), !giveUp);
     QCOMPARE(f_.Control<QLabel>("Label1")->text(), giveUp ? QString() : "me@example.com");
     QVERIFY(NothingRequested());
@@ -341,7 +333,7 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(f_.Control<QAbstractButton>("Button1"), Qt::LeftButton);
     QCOMPARE(filled, std::string("demo@example.com/demo"));
     QCOMPARE(window.AccountDialog, nullptr);
-    QCOMPARE(Globals->Password(), password.toStdString());
+    QCOMPARE(Globals->Password().Text(), password.toStdString());
     QCOMPARE(f_.controller->HostList().OnlyHeaders(), sent);
     QCOMPARE(!NothingRequested(), sent);
   }

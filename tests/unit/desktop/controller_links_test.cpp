@@ -103,7 +103,7 @@ TEST_F(FakeServerControllerTest, AChangedAccountStartsAgainWithItsOwnList) {
     EXPECT_FALSE(c.Detector().ExternalIPWatcher->Enabled());
     EXPECT_FALSE(c.RetryUpdateTimer->Enabled());
     EXPECT_EQ(Globals->Username(), k.user);
-    EXPECT_EQ(Globals->Password(), k.password);
+    EXPECT_EQ(Globals->Password().Text(), k.password);
     EXPECT_EQ(Stored("Checked"), k.checked) << "a new name forgets the ticks";
     ASSERT_EQ(HostLookup().sent.size(), requests + 1);
     EXPECT_EQ(ScrambledQuery(HostLookup().sent.back().URL),

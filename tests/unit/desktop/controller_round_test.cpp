@@ -153,6 +153,7 @@ TEST_F(UserCommandTest, TickingARowSendsOneSingleUpdateOfItAtOnce) {
   c.ApplyChecked();
   EXPECT_TRUE(Rows().Ticked(RowNamed("nas")));
   EXPECT_EQ(c.FindItem("nas", false)->Client, nullptr) << "applied ticks send nothing";
+  EXPECT_FALSE(ZulGlobals->UpdateClient->IsBusy()) << "and start no round";
 
   Tick("laptop");
   TUpdateItem* laptop = c.FindItem("laptop", false);
@@ -189,6 +190,8 @@ TEST_F(UserCommandTest, CheckAllSendsOneRoundOfEveryRowAndUncheckAllSendsNothing
   for (const char* host : {"nas", "laptop"}) EXPECT_EQ(ImageOf(host), kImageNotTicked) << host;
   EXPECT_FALSE(c.UpdateAll->Enabled());
   EXPECT_EQ(c.FindItem("nas", false)->Client, nullptr);
+  EXPECT_FALSE(ZulGlobals->UpdateClient->IsBusy());
+  EXPECT_EQ(Updates(), 1u);
 }
 
 // The rows are rebuilt while requests for their items are under way: the requests lose their

@@ -262,6 +262,7 @@ TEST_F(AddressDetectionTest, ServiceRereadsTheIntervalAndHoldsBackItsWatchTicks)
   // While the desktop window exists the service's watch ticks do nothing at all.
   driver.heldBack = true;
   ZulGlobals->CurrentAddress = "203.0.113.9";
+  const std::size_t sent = Grabber().sent.size();
   detector->SetAddressMode(false);
   detector->ExternalIPWatcherTimer();
   EXPECT_TRUE(detector->ExternalIPWatcher->Enabled());
@@ -269,6 +270,7 @@ TEST_F(AddressDetectionTest, ServiceRereadsTheIntervalAndHoldsBackItsWatchTicks)
   detector->IPWatcherTimer();
   EXPECT_TRUE(detector->IPWatcher->Enabled());
   EXPECT_FALSE(Grabber().running());
+  EXPECT_EQ(Grabber().sent.size(), sent);
 }
 
 TEST_F(AddressDetectionTest, WritingExternalUpdateSetsTheRegisteredWatcher) {

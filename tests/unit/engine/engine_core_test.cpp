@@ -9,6 +9,8 @@
 #include "tests/unit/support/fake_main_window.h"
 #include "tests/unit/support/sandbox.h"
 
+#include <unistd.h>
+
 #include <QFile>
 
 #include <fstream>
@@ -87,6 +89,20 @@ TEST_F(EngineLogTest, MessagesReachTheLogViewWhileTheMainWindowExists) {
   EXPECT_EQ(window.console, std::vector<std::string>{"<img index=18> shown"});
   EXPECT_NE(LogText().find("] <img index=18> shown\r\n"), std::string::npos);
   EXPECT_NE(LogText().find("] file only\r\n"), std::string::npos);
+}
+
+TEST_F(EngineLogTest, AKeyFileProblemGoesToTheLogOnce) {
+  Engine();
+  globals_->SetPassword("secret");
+  const std::string key = PathIn("machine/secret.key");
+  ASSERT_EQ(unlink(key.c_str()), 0);
+
+  EXPECT_EQ(globals_->Password().Text(), "");
+  EXPECT_EQ(globals_->Password().Text(), "");
+  const std::string log = LogText();
+  const auto at = log.find(key + " is missing");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(key + " is missing", at + 1), std::string::npos) << log;
 }
 
 TEST_F(EngineLogTest, TrimLogKeepsTheLastLimitBytes) {

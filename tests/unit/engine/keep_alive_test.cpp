@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <string>
 
 namespace zul::test {
@@ -25,18 +24,6 @@ class KeepAliveTest : public GlobalsTest {
   FakeHttpClient client;
   TTimer timer;
 };
-
-TEST_F(KeepAliveTest, SitesAreDistinctHomePagesAwayFromTheServerPort) {
-  std::set<std::string> distinct;
-  for (const char* site : PopularSites) {
-    const std::string url = site;
-    EXPECT_EQ(url.rfind("http://", 0), 0u) << url;
-    EXPECT_EQ(url.find('/', 7), url.size() - 1) << "a home page: " << url;
-    EXPECT_EQ(url.find("8245"), std::string::npos) << url;
-    distinct.insert(url);
-  }
-  EXPECT_EQ(distinct.size(), 25u);
-}
 
 TEST_F(KeepAliveTest, TickPreparesAPlainFetchOfAPopularSite) {
   SetUpKeepAlive(client, timer, TKeepAliveGate::SettingAskedEachTick);

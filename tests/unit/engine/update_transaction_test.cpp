@@ -4,7 +4,6 @@
 
 #include <QFile>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -265,19 +264,9 @@ class RetirementTest : public UpdateTest {
   void SetUp() override {
     UpdateTest::SetUp();
     if (geteuid() != 0) GTEST_SKIP() << "the service is managed only as root";
-    calls_ = PathIn("systemctl.calls");
-    const std::string stub = PathIn("systemctl");
-    std::ofstream(stub) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << calls_
-                        << "'\n[ \"$1\" = is-active ] && echo active\nexit 0\n";
-    chmod(stub.c_str(), 0700);
-    setenv("ZUL_SYSTEMCTL", stub.c_str(), 1);
+    setenv("ZUL_FAKE_SYSTEMCTL_STATE", "active", 1);
     std::ofstream(PathIn("systemd/ToviraZulService.service")) << "[Service]\n";
   }
-  std::string Calls() const {
-    std::ifstream in(calls_);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::string calls_;
 };
 
 TEST_F(RetirementTest, CodeNinetyNineWritesTheMarkerRemovesTheServiceAndEnds) {
@@ -289,7 +278,7 @@ TEST_F(RetirementTest, CodeNinetyNineWritesTheMarkerRemovesTheServiceAndEnds) {
   Client().Complete("a:99\r\nb:1\r\n");
 
   EXPECT_TRUE(Globals->Registry.ReadBool("Expiredv2.1.4"));
-  EXPECT_EQ(Calls(),
+  EXPECT_EQ(SystemctlCalls(),
             "is-active ToviraZulService.service\n"
             "stop --no-block ToviraZulService.service\n"
             "disable ToviraZulService.service\n"

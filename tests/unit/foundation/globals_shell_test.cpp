@@ -5,11 +5,9 @@
 
 #include <QFile>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 
 namespace zul::test {
 namespace {
@@ -22,11 +20,7 @@ class GlobalsShellTest : public GlobalsTest {
  protected:
   void SetUp() override {
     GlobalsTest::SetUp();
-    const std::string stub = PathIn("systemctl");
-    std::ofstream(stub) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << PathIn("calls")
-                        << "'\n[ \"$1\" = is-active ] && echo active\nexit 0\n";
-    chmod(stub.c_str(), 0700);
-    setenv("ZUL_SYSTEMCTL", stub.c_str(), 1);
+    setenv("ZUL_FAKE_SYSTEMCTL_STATE", "active", 1);
   }
   std::string UnitPath() { return PathIn("systemd/ToviraZulService.service"); }
   std::string StartupLink() { return PathIn("config/autostart/Tovira Zul.desktop"); }
@@ -48,7 +42,7 @@ TEST_F(GlobalsShellTest, TheServiceIsInstalledOnceWithThisProgramAndMinusService
   EXPECT_TRUE(Globals->StopZulService());
   EXPECT_TRUE(Globals->RemoveService());
   EXPECT_FALSE(Globals->IsServiceInstalled());
-  EXPECT_EQ(FileContents(PathIn("calls")),
+  EXPECT_EQ(SystemctlCalls(),
             "daemon-reload\nenable ToviraZulService.service\nis-active ToviraZulService.service\n"
             "stop --no-block ToviraZulService.service\ndisable ToviraZulService.service\n"
             "daemon-reload\n");

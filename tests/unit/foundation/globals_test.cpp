@@ -4,11 +4,13 @@
 #include "foundation/encodings.h"
 #include "tests/unit/support/sandbox.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 namespace zul {
 namespace {
@@ -68,9 +70,19 @@ TEST_F(GlobalsReadTest, EachSettingFollowsItsReadRule) {
        "127.0.0.1"},
       {"ProxyPort", &TGlobals::ProxyPort, "8080", RegType::Sz, {RegType::Sz, "3128"}, "3128"},
       {"ProxyUsername", &TGlobals::ProxyUsername, "", RegType::Sz, {RegType::Sz, "p"}, "p"},
-      {"ProxyPassword", &TGlobals::ProxyPassword, "", RegType::Binary, {RegType::Sz, "cHc="}, "pw"},
+      {"ProxyPassword",
+       [](TGlobals& g) { return g.ProxyPassword().Text(); },
+       "",
+       RegType::Binary,
+       {RegType::Sz, "cHc="},
+       "pw"},
       {"Username", &TGlobals::Username, "", RegType::None, {RegType::Sz, "a@b"}, "a@b"},
-      {"Password", &TGlobals::Password, "", RegType::None, {RegType::Sz, "cHc="}, "pw"},
+      {"Password",
+       [](TGlobals& g) { return g.Password().Text(); },
+       "",
+       RegType::None,
+       {RegType::Sz, "cHc="},
+       "pw"},
       {"TrayPassword", &TGlobals::TrayPassword, "", RegType::None, {RegType::Sz, "cHc="}, "pw"},
       {"Hidden",
        [](TGlobals& g) { return Flag(g.ReadBool(Setting::Hidden)); },
@@ -163,8 +175,8 @@ TEST_F(GlobalsReadTest, PasswordsAreSealedAndNeverStoredInTheClear) {
 
   EXPECT_EQ(Reg().GetDataType("Password"), RegType::Binary);
   EXPECT_EQ(Reg().GetDataType("TrayPassword"), RegType::Binary);
-  EXPECT_EQ(globals_->Password(), plain);
-  EXPECT_EQ(globals_->ProxyPassword(), plain + "p");
+  EXPECT_EQ(globals_->Password().Text(), plain);
+  EXPECT_EQ(globals_->ProxyPassword().Text(), plain + "p");
   EXPECT_EQ(globals_->TrayPassword(), plain + "t");
   const std::string files = AllStoreBytes();
   EXPECT_EQ(files.find(plain), std::string::npos);
@@ -173,12 +185,12 @@ TEST_F(GlobalsReadTest, PasswordsAreSealedAndNeverStoredInTheClear) {
 
 TEST_F(GlobalsReadTest, TheOldBase64FormIsReadAndReplacedOnTheNextWrite) {
   Reg().WriteString("Password", Base64Encode("old secret"));
-  EXPECT_EQ(globals_->Password(), "old secret");
+  EXPECT_EQ(globals_->Password().Text(), "old secret");
   EXPECT_EQ(Reg().GetDataType("Password"), RegType::Sz);
 
   globals_->SetPassword("old secret");
   EXPECT_EQ(Reg().GetDataType("Password"), RegType::Binary);
-  EXPECT_EQ(globals_->Password(), "old secret");
+  EXPECT_EQ(globals_->Password().Text(), "old secret");
 }
 
 TEST_F(GlobalsReadTest, ABlobThatDoesNotOpenReadsAsEmpty) {
@@ -186,14 +198,34 @@ TEST_F(GlobalsReadTest, ABlobThatDoesNotOpenReadsAsEmpty) {
   std::string sealed = Reg().ReadBinary("Password");
   sealed.back() ^= 1;
   Reg().WriteBinary("ProxyPassword", sealed);
-  EXPECT_EQ(globals_->ProxyPassword(), "");
+  EXPECT_EQ(globals_->ProxyPassword().Text(), "");
 
   // A store copied to another computer: the key file there is another one.
   ASSERT_EQ(unlink(PathIn("machine/secret.key").c_str()), 0);
-  EXPECT_EQ(globals_->Password(), "");
+  EXPECT_EQ(globals_->Password().Text(), "");
   globals_->WriteProtected("TrayPassword", std::string(1, '\0'));
-  EXPECT_EQ(globals_->Password(), "");
-  EXPECT_EQ(globals_->ReadProtected("TrayPassword"), std::string(1, '\0'));
+  EXPECT_EQ(globals_->Password().Text(), "");
+  EXPECT_EQ(globals_->ReadProtected("TrayPassword").Text(), std::string(1, '\0'));
+}
+
+TEST_F(GlobalsReadTest, AKeyFileProblemIsReportedOnceAndThePasswordReadsAsEmpty) {
+  std::vector<std::string> lines;
+  globals_->OnSecretProblem = [&lines](const std::string& line) { lines.push_back(line); };
+  globals_->SetPassword("secret");
+  const std::string key = PathIn("machine/secret.key");
+  ASSERT_EQ(chmod(key.c_str(), 0644), 0);
+
+  EXPECT_EQ(globals_->Password().Text(), "");
+  EXPECT_EQ(globals_->Password().Text(), "");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Password"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(key + " is refused: mode 0644"), std::string::npos) << lines[0];
+
+  globals_->SetProxyPassword("not saved");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[1].find("ProxyPassword"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(key), std::string::npos) << lines[1];
+  EXPECT_FALSE(Reg().ValueExists("ProxyPassword"));
 }
 
 TEST_F(GlobalsReadTest, ScramblingUsesTheScrambleKeySetting) {

@@ -1,5 +1,7 @@
 #include "platform/http_client.h"
 
+#include "tests/support/queued_events.h"
+
 #include <gtest/gtest.h>
 #include <QHostAddress>
 #include <QPointer>
@@ -198,6 +200,7 @@ TEST(HttpClientTest, BindsToTheLocalAddress) {
   EXPECT_EQ(server.peers[0], QHostAddress(QHostAddress::LocalHost));
 
   // An address this computer does not have cannot be bound: nothing leaves.
+  client->URL = server.Url();
   client->LocalAddr = "192.0.2.1";
   Start(*client, recorder);
   ASSERT_TRUE(recorder.WaitFor(2));
@@ -247,7 +250,7 @@ TEST(HttpClientTest, FailuresArriveOnceAndLater) {
     }
     Start(*client, recorder);
     ASSERT_TRUE(recorder.WaitFor(1)) << c.url;
-    QTest::qWait(50);  // a second event would be queued by now
+    ASSERT_TRUE(test::DeliverQueuedEvents());  // a second completion would have come by now
     ASSERT_EQ(recorder.done.size(), 1u) << c.url;
     EXPECT_EQ(recorder.done[0].error, c.error) << c.url;
     EXPECT_EQ(recorder.done[0].status, 0) << c.url;
@@ -264,7 +267,7 @@ TEST(HttpClientTest, AServerThatNeverAnswersTimesOut) {
   client->SetTimeouts(5000, 300);
   Start(*client, recorder);
   ASSERT_TRUE(recorder.WaitFor(1));
-  QTest::qWait(50);
+  ASSERT_TRUE(test::DeliverQueuedEvents());
   ASSERT_EQ(recorder.done.size(), 1u);
   EXPECT_EQ(recorder.done[0].error, http_error::kTimedOut);
   EXPECT_EQ(server.requests.size(), 1u);
@@ -328,7 +331,7 @@ TEST(HttpClientTest, AbortedExchangesReportNothing) {
   survivor.Abort();
   EXPECT_TRUE(survivor.IsIdle());
   survivor.Abort();
-  QTest::qWait(50);
+  ASSERT_TRUE(test::DeliverQueuedEvents());
   EXPECT_EQ(third.done.size(), 1u);
 }
 
@@ -341,6 +344,7 @@ TEST(HttpClientTest, TheHandlerMayDestroyTheClientOrStartAgain) {
     EXPECT_EQ(error, 0);
     ++calls;
     if (calls == 1) {
+      sender->URL = server.Url();
       sender->RcvdStream = std::make_unique<std::string>();
       sender->GetASync();
     } else {
@@ -350,7 +354,7 @@ TEST(HttpClientTest, TheHandlerMayDestroyTheClientOrStartAgain) {
   client->RcvdStream = std::make_unique<std::string>();
   client->GetASync();
   ASSERT_TRUE(QTest::qWaitFor([&] { return client == nullptr; }, kWaitCapMs));
-  QTest::qWait(50);
+  ASSERT_TRUE(test::DeliverQueuedEvents());
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(server.requests.size(), 2u);
 }
@@ -364,13 +368,13 @@ TEST(HttpClientTest, DestroyingABusyClientCancelsItsCompletion) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 1; }, kWaitCapMs));
   client.reset();
   server.AnswerAll();
-  QTest::qWait(50);
+  ASSERT_TRUE(test::DeliverQueuedEvents());
   EXPECT_TRUE(recorder.done.empty());
 
   client = NewClient("", recorder);
   Start(*client, recorder);  // a failed start is queued, then dropped with the client
   client.reset();
-  QTest::qWait(50);
+  ASSERT_TRUE(test::DeliverQueuedEvents());
   EXPECT_TRUE(recorder.done.empty());
 }
 

@@ -93,6 +93,11 @@ TEST_F(LauncherTest, UnknownVerbsAndMissingFilesStartNothing) {
   EXPECT_FALSE(LaunchWithVerb("open", PathIn("missing/program"), {}));
   EXPECT_FALSE(LaunchWithVerb("open", "", {}));
   EXPECT_FALSE(LaunchWithVerb("open", "no-such-program-anywhere", {}));
+  // A refused start that ran anyway would have begun before this one has written.
+  ASSERT_TRUE(LaunchWithVerb("open", "recorder", {"after"}));
+  EXPECT_EQ(Recorded("recorder"), "after\n");
+  for (const std::string name : {"xdg-open", "lp"})
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(PathIn(name + ".out")))) << name;
 }
 
 }  // namespace

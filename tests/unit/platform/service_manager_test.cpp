@@ -1,7 +1,6 @@
 #include "platform/service_manager.h"
 
 #include "platform/paths.h"
-
 #include "tests/unit/support/sandbox.h"
 
 #include <QProcess>
@@ -16,29 +15,10 @@
 namespace zul::test {
 namespace {
 
-// systemctl is a stand-in that records its arguments; "is-active" prints the content of the
-// file "state", and a command named in the file "fail" exits with status 1.
+// systemctl is the sandbox's recording stand-in, told by ZUL_FAKE_SYSTEMCTL_STATE what
+// "is-active" says and by ZUL_FAKE_SYSTEMCTL_FAIL which commands fail.
 class ServiceManagerTest : public SandboxedTest {
  protected:
-  void SetUp() override {
-    SandboxedTest::SetUp();
-    const std::string stub = PathIn("systemctl");
-    std::ofstream(stub) << "#!/bin/sh\n"
-                           "printf '%s\\n' \"$*\" >> '"
-                        << PathIn("calls")
-                        << "'\n"
-                           "[ \"$1\" = is-active ] && cat '"
-                        << PathIn("state")
-                        << "'\n"
-                           "grep -qx \"$1\" '"
-                        << PathIn("fail")
-                        << "' 2>/dev/null && exit 1\n"
-                           "exit 0\n";
-    chmod(stub.c_str(), 0700);
-    setenv("ZUL_SYSTEMCTL", stub.c_str(), 1);
-  }
-  std::string Calls() { return FileContents(PathIn("calls")); }
-  void ClearCalls() { unlink(PathIn("calls").c_str()); }
   std::string Unit() { return FileContents(PathIn("systemd/Svc.service")); }
 };
 
@@ -51,7 +31,7 @@ TEST_F(ServiceManagerTest, InstallWritesAQuotedBootUnitThatWaitsForTheNetworkAnd
             "[Service]\nType=notify\nExecStart=\"/opt/Tovira Zul/zul\" \"-service\"\n"
             "Restart=on-failure\nRestartSec=10\n\n"
             "[Install]\nWantedBy=multi-user.target\n");
-  EXPECT_EQ(Calls(), "daemon-reload\nenable Svc.service\n");
+  EXPECT_EQ(SystemctlCalls(), "daemon-reload\nenable Svc.service\n");
   EXPECT_TRUE(IsUnitInstalled("Svc"));
 }
 
@@ -95,37 +75,37 @@ TEST_F(ServiceManagerTest, ASecondInstallFailsAndLeavesTheUnitAsItWas) {
   std::ofstream(PathIn("systemd/Svc.service")) << "# the administrator's own unit\n";
   EXPECT_FALSE(InstallUnit("Svc", "A service", {"/usr/bin/zul", "-service"}));
   EXPECT_EQ(Unit(), "# the administrator's own unit\n");
-  EXPECT_EQ(Calls(), "");
+  EXPECT_EQ(SystemctlCalls(), "");
 }
 
 TEST_F(ServiceManagerTest, AUnitThatCannotBeEnabledIsNotLeftBehind) {
-  std::ofstream(PathIn("fail")) << "enable\n";
+  setenv("ZUL_FAKE_SYSTEMCTL_FAIL", "enable", 1);
   EXPECT_FALSE(InstallUnit("Svc", "A service", {"/usr/bin/zul", "-service"}));
   EXPECT_FALSE(IsUnitInstalled("Svc"));
 }
 
 TEST_F(ServiceManagerTest, RemoveDisablesDeletesAndReloads) {
   ASSERT_TRUE(InstallUnit("Svc", "A service", {"/usr/bin/zul"}));
-  ClearCalls();
+  ForgetSystemctlCalls();
   EXPECT_TRUE(RemoveUnit("Svc"));
-  EXPECT_EQ(Calls(), "disable Svc.service\ndaemon-reload\n");
+  EXPECT_EQ(SystemctlCalls(), "disable Svc.service\ndaemon-reload\n");
   EXPECT_FALSE(IsUnitInstalled("Svc"));
-  ClearCalls();
+  ForgetSystemctlCalls();
   EXPECT_FALSE(RemoveUnit("Svc"));
-  EXPECT_EQ(Calls(), "");
+  EXPECT_EQ(SystemctlCalls(), "");
 }
 
 TEST_F(ServiceManagerTest, StartAndStopDoNotWaitAndRunningMeansActive) {
   EXPECT_TRUE(StartUnit("Svc"));
   EXPECT_TRUE(StopUnit("Svc"));
-  EXPECT_EQ(Calls(), "start --no-block Svc.service\nstop --no-block Svc.service\n");
+  EXPECT_EQ(SystemctlCalls(), "start --no-block Svc.service\nstop --no-block Svc.service\n");
   const std::pair<const char*, bool> states[] = {
-      {"active\n", true}, {"inactive\n", false}, {"activating\n", false}, {"", false}};
+      {"active", true}, {"inactive", false}, {"activating", false}, {"", false}};
   for (const auto& [state, running] : states) {
-    std::ofstream(PathIn("state")) << state;
+    setenv("ZUL_FAKE_SYSTEMCTL_STATE", state, 1);
     EXPECT_EQ(IsUnitActive("Svc"), running) << state;
   }
-  std::ofstream(PathIn("fail")) << "start\n";
+  setenv("ZUL_FAKE_SYSTEMCTL_FAIL", "start", 1);
   EXPECT_FALSE(StartUnit("Svc"));
 }
 

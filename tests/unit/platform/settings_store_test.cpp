@@ -1,13 +1,15 @@
 #include "platform/settings_store.h"
 
+#include "tests/support/child_processes.h"
 #include "tests/unit/support/sandbox.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace zul {
 namespace {
@@ -154,6 +156,22 @@ TEST_F(SettingsStoreTest, RefusesAFileThatIsNotADatabaseAndLeavesItAlone) {
   EXPECT_NE(access((path + "-wal").c_str(), F_OK), 0);
 }
 
+// The desktop and the service open the store at every start; a store whose schema is current
+// is only read, down to the file's change counter.
+TEST_F(SettingsStoreTest, AnExistingStoreIsOpenedWithoutAWrite) {
+  ASSERT_TRUE(store_->CreateKey("K"));
+  ASSERT_TRUE(store_->WriteValue("K", "v", Sz("kept")));
+  store_.reset();
+  const std::string path = PathIn("store/settings.db");
+  const std::string before = test::FileContents(path);
+
+  store_ = Open();
+  ASSERT_TRUE(store_);
+  EXPECT_EQ(store_->ReadValue("K", "v")->Data, "kept");
+  store_.reset();
+  EXPECT_EQ(test::FileContents(path), before);
+}
+
 TEST_F(SettingsStoreTest, CreatesAMissingFolderAndAPrivateFile) {
   std::string error;
   const std::string path = PathIn("new/deeper/settings.db");
@@ -170,11 +188,8 @@ TEST_F(SettingsStoreTest, CreatesAMissingFolderAndAPrivateFile) {
 TEST_F(SettingsStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
   const std::string path = PathIn("shared/settings.db");
   constexpr int kWrites = 500;
-  pid_t children[2];
-  for (int p = 0; p < 2; ++p) {
-    children[p] = fork();
-    ASSERT_GE(children[p], 0);
-    if (children[p] == 0) {
+  auto writer = [&path](int p) {
+    return [&path, p] {
       std::string error;
       auto store = SettingsStore::Open(path, error);
       bool ok = store && store->CreateKey("Software\\Hollenby\\Zul");
@@ -182,14 +197,10 @@ TEST_F(SettingsStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
         ok = store->WriteValue("Software\\Hollenby\\Zul",
                                "p" + std::to_string(p) + "_" + std::to_string(i),
                                Sz(std::to_string(i)));
-      _exit(ok ? 0 : 1);
-    }
-  }
-  for (pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+      return ok ? 0 : 1;
+    };
+  };
+  ASSERT_EQ(test::RunChildren({writer(0), writer(1)}), (std::vector<int>{0, 0}));
   std::string error;
   auto store = SettingsStore::Open(path, error);
   ASSERT_TRUE(store) << error;

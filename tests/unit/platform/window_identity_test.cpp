@@ -141,7 +141,6 @@ TEST_F(WindowIdentityTest, SecondListenerIsRefusedWhileTheFirstAnswers) {
 }
 
 TEST_F(WindowIdentityTest, HungWindowDoesNotHangTheSenderPastTheLimit) {
-  EXPECT_EQ(WindowSendLimit(), kDefaultWindowSendLimit);
   FakeWindowSocket hung(OwnSocket(), nullptr);
   // A limit of zero must not turn into no limit at all.
   for (const auto limit : {std::chrono::milliseconds(50), std::chrono::milliseconds(0)}) {

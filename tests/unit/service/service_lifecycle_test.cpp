@@ -75,10 +75,15 @@ TEST_F(ServiceLifecycleTest, WindowThatNeverAnswersHoldsUpNeitherStartNorFirstCh
   EXPECT_EQ(static_cast<FakeHttpClient&>(*service->Detector()->IPGrabber).sent.size(), 1u);
 }
 
+// The window of another version of the program is not this service's desktop window.
 TEST_F(ServiceLifecycleTest, WithoutDesktopWindowNothingIsSent) {
+  MakeDirectories(RuntimeDir(), 0700);
+  FakeWindowSocket other(RuntimeDir() + "/" + WindowSocketName(kMainWindowClass, "Tovira Zul v2.1.3"));
   EXPECT_FALSE(service->DesktopWindowExists());
+  service->ServiceStart();
   service->ServiceStop();
   EXPECT_TRUE(service->Stopping);
+  EXPECT_TRUE(other.Messages().empty());
 }
 
 TEST_F(ServiceLifecycleTest, DestructionReleasesTheEngineDriverReferences) {

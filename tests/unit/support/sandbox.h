@@ -1,9 +1,8 @@
 #pragma once
 
-#include "platform/adapters.h"
+#include "tests/support/test_sandbox.h"
 
 #include <gtest/gtest.h>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <string>
@@ -15,13 +14,9 @@ class TZulGlobals;
 
 namespace zul::test {
 
-// The computer that every sandboxed test sees in place of its own: the loopback interface, an
-// interface with two addresses and one without an address; the host name resolves to one more.
-TFixedAdapters SandboxAdapters();
-
-// Gives each test its own temporary folder and points every path of the program into it:
-// settings roots, program folder, runtime folder, systemd folder, HOME and XDG folders. Nothing
-// waits on the host: the adapters are SandboxAdapters() and the wait steps do not sleep.
+// Each test in a TTestSandbox of its own: every path of the program in a temporary folder, the
+// recording systemctl stand-in, no waiting on the host; whatever hook the test replaced is put
+// back when it ends.
 class SandboxedTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -29,9 +24,11 @@ class SandboxedTest : public ::testing::Test {
 
   std::string Dir() const;                            // the sandbox, without trailing slash
   std::string PathIn(const std::string& name) const;  // Dir() + "/" + name
+  std::string SystemctlCalls() const;                 // see TTestSandbox
+  void ForgetSystemctlCalls();
 
  private:
-  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<TTestSandbox> sandbox_;
 };
 
 // A sandbox with the settings object (Globals) and, on request, the engine (ZulGlobals).
@@ -52,8 +49,5 @@ class GlobalsTest : public SandboxedTest {
   std::unique_ptr<zul::TGlobals> globals_;
   std::unique_ptr<zul::TZulGlobals> engine_;
 };
-
-// The whole file as bytes; empty when it cannot be read.
-std::string FileContents(const std::string& path);
 
 }  // namespace zul::test
