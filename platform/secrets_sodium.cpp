@@ -52,7 +52,7 @@ std::string ReadProblem(int cause) {
 }
 
 std::string ModeProblem(unsigned mode) {
-  char octal[8];
+  char octal[12];  // room for any unsigned in octal, so -O2 sees no truncation
   std::snprintf(octal, sizeof octal, "%04o", mode);
   return std::string("is refused: mode ") + octal + " grants more than read and write to its owner";
 }
