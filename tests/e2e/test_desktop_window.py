@@ -9,7 +9,7 @@ import os
 
 import pytest
 
-from conftest import log_messages, read_text, wait_for, wait_for_line
+from conftest import log_messages, read_text, stays_false, wait_for, wait_for_line
 from test_desktop import ACCOUNT, NAS_CURRENT, NAS_UPDATED
 from test_detection import schedule_refusing, times_of
 
@@ -282,8 +282,7 @@ def test_account_failures_empty_the_list_and_stop_the_watcher_until_the_account_
         assert stored(zulreg, "Hosts") == ""
         window.wait_rows((0, 0))
         checks = address_checks()
-        assert wait_for(lambda: address_checks() > checks, timeout=2.5) is None, \
-            "the address watcher was stopped"
+        assert stays_false(lambda: address_checks() > checks, 2.5), "the address watcher stops"
 
     window.edit_account(ACCOUNT, "demo")
     wait_for_line(log, M1)
