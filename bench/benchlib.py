@@ -1,22 +1,28 @@
-"""Shared pieces of the benchmarks: a sandbox with every path redirected, the reference update
-server on 127.0.0.1, and the program's executables. Nothing here reaches past 127.0.0.1."""
+"""Shared pieces of the benchmarks (and of scripts/screenshots.py): a sandbox with every path
+redirected, the reference update server on 127.0.0.1, and the program's executables. Nothing
+here reaches past 127.0.0.1."""
 import json
 import os
 import subprocess
 import tempfile
 import time
+import urllib.request
 
 BIN = os.environ["ZUL_BIN_DIR"]
 SRC = os.environ["ZUL_SOURCE_DIR"]
 ZUL = os.path.join(BIN, "app", "zul")
 ZUL_REG = os.path.join(BIN, "tools", "zul-reg")
+# curl honours these; a benchmark must never be sent through a proxy of the machine.
+PROXY_VARIABLES = ("http_proxy", "https_proxy", "all_proxy", "no_proxy",
+                   "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY")
 
 
 class Sandbox:
     def __init__(self):
         self._tmp = tempfile.TemporaryDirectory(prefix="zul-bench-")
         self.dir = self._tmp.name
-        self.env = dict(os.environ)
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in PROXY_VARIABLES and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         for var, sub in [("ZUL_MACHINE_DIR", "machine"), ("ZUL_USER_DIR", "user"),
                          ("ZUL_HOME", "home"), ("ZUL_RUNTIME_DIR", "run"),
                          ("ZUL_SYSTEMD_DIR", "systemd"), ("HOME", "homedir"),
@@ -48,7 +54,17 @@ class RefServer:
             stdout=subprocess.PIPE, text=True)
         line = self.proc.stdout.readline().split()
         self.port = int(line[2].rsplit(":", 1)[1])
+        self.control_port = int(line[4].rsplit(":", 1)[1])
         self.url = f"http://127.0.0.1:{self.port}"
+
+    def control(self, path, body):
+        """POSTs a JSON body to the control API (fault modes, accounts, address page)."""
+        request = urllib.request.Request(f"http://127.0.0.1:{self.control_port}{path}",
+                                         data=json.dumps(body).encode("utf-8"), method="POST")
+        # An empty ProxyHandler: never through a proxy of the environment.
+        opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+        with opener.open(request, timeout=10) as reply:
+            reply.read()
 
     def requests(self):
         if not os.path.exists(self.log):

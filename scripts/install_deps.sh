@@ -9,6 +9,7 @@ PACKAGES="
   googletest libgtest-dev
   python3 python3-pytest
   xvfb xauth faketime procps iproute2
+  xdotool imagemagick x11-utils
   locales systemd
   fonts-wqy-microhei
 "

@@ -9,16 +9,14 @@
 #include "desktop/password_dialog.h"
 #include "desktop/splash_screen.h"
 #include "desktop/user_dialog.h"
-#include "foundation/globals.h"
+#include "tools/sandboxed_store.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -27,14 +25,6 @@ namespace {
 constexpr int kUsage = 2;
 // Long enough for the window to be mapped and painted, well short of the splash's 5 seconds.
 constexpr int kSettleMs = 700;
-
-void RedirectPaths(const QString& root) {
-  for (const char* name :
-       {"ZUL_MACHINE_DIR", "ZUL_USER_DIR", "ZUL_HOME", "ZUL_RUNTIME_DIR", "ZUL_SYSTEMD_DIR", "HOME",
-        "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
-    setenv(name, root.toLocal8Bit().constData(), 1);
-  }
-}
 
 std::unique_ptr<QDialog> MakeDialog(const std::string& name) {
   if (name == "account") {
@@ -56,17 +46,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: zul-dialog-shots account|password|splash|about FILE.png\n");
     return kUsage;
   }
-  QTemporaryDir sandbox;
-  RedirectPaths(sandbox.path());
+  zul::TSandboxedStore store;
   QApplication application(argc, argv);
   std::string error;
-  std::unique_ptr<zul::TGlobals> globals =
-      zul::TGlobals::Create(zul::RootKey::HKEY_CURRENT_USER, error);
-  if (!globals) {
+  if (!store.Open(error)) {
     std::fprintf(stderr, "zul-dialog-shots: %s\n", error.c_str());
     return 1;
   }
-  zul::Globals = globals.get();
 
   std::unique_ptr<QDialog> dialog = MakeDialog(argv[1]);
   if (!dialog) {
@@ -82,6 +68,5 @@ int main(int argc, char** argv) {
     application.quit();
   });
   application.exec();
-  zul::Globals = nullptr;
   return status;
 }

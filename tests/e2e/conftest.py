@@ -3,9 +3,10 @@
 Every test gets a sandbox: a temporary folder into which every path of the program is redirected
 (settings roots, program folder, runtime folder, systemd folder, HOME and XDG folders), with
 tests/support/fake_systemctl.sh standing in for systemctl: it records its arguments and changes
-nothing. The program is started from $ZUL_BIN_DIR against the reference update server on
-127.0.0.1; start_zul refuses to run it unless the sandbox's UpdateServer points at 127.0.0.1, so
-nothing ever leaves this machine.
+nothing. Programs draw offscreen, or on a private Xvfb display for the tests that take the
+xdisplay fixture. The program is started from $ZUL_BIN_DIR against the reference update server
+on 127.0.0.1; start_zul refuses to run it unless the sandbox's UpdateServer points at 127.0.0.1,
+so nothing ever leaves this machine.
 """
 import json
 import os
@@ -13,11 +14,14 @@ import pwd
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
-import time
 import urllib.request
 
 import pytest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from xdisplay import XDisplay, wait_for  # noqa: E402  (wait_for: the tests' polling helper too)
 
 LOCAL_PREFIXES = ("http://127.0.0.1:", "http://127.0.0.1/")
 REDIRECTED = [
@@ -72,18 +76,6 @@ def log_messages(path):
         close = line.find("] ")
         result.append(line[close + 2:] if line.startswith("[") and close > 0 else line)
     return result
-
-
-def wait_for(predicate, timeout=15.0, step=0.05):
-    """Polls predicate until it gives a true value; returns that value, or None on time-out."""
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() >= end:
-            return None
-        time.sleep(step)
 
 
 def stays_false(predicate, timeout):
@@ -267,6 +259,16 @@ def refserver(sandbox):
     server = RefServer(sandbox)
     yield server
     server.close()
+
+
+@pytest.fixture
+def xdisplay(sandbox):
+    """A private X display (Xvfb) for the real window: from here on the sandbox's programs draw
+    on it through xcb. Ask for it before start_zul, so that the programs end before it does."""
+    display = XDisplay(sandbox.path("xvfb.log"))
+    sandbox.env = display.env(sandbox.env)
+    yield display
+    display.close()
 
 
 @pytest.fixture

@@ -1,0 +1,78 @@
+"""The desktop program under Xvfb: start to its main window shown, its resident memory 30 s after
+the start (its first round done against the reference server), and the medians of the desktop
+pieces measured by zul-bench-desktop (1000 host rows, log lines at the 500-message cap)."""
+import os
+import signal
+import subprocess
+import sys
+import time
+
+from benchlib import BIN, SRC, ZUL, RefServer, Sandbox, row, wait_for
+
+sys.path.insert(0, os.path.join(SRC, "tools"))
+from xdisplay import XDisplay  # noqa: E402
+
+CAPTION = "Tovira Zul v2.1.4"
+
+
+def stop(proc):
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+def window_shown_ms(display, env, rounds=5):
+    samples = []
+    for _ in range(rounds):
+        start = time.monotonic()
+        proc = subprocess.Popen([ZUL], env=env, stderr=subprocess.DEVNULL)
+        window = display.find_window(CAPTION, step=0.002)
+        samples.append((time.monotonic() - start) * 1000)
+        stop(proc)
+        display.wait_gone(window)
+    samples.sort()
+    return samples[len(samples) // 2]
+
+
+def resident_kib_after(env, server, seconds=30):
+    start = time.monotonic()
+    proc = subprocess.Popen([ZUL], env=env, stderr=subprocess.DEVNULL)
+    wait_for(lambda: any(r.get("path") == "/zulupdate.php" for r in server.requests()))
+    time.sleep(max(0.0, seconds - (time.monotonic() - start)))
+    with open(f"/proc/{proc.pid}/status", encoding="ascii") as f:
+        rss = next(int(l.split()[1]) for l in f if l.startswith("VmRSS:"))
+    stop(proc)
+    return rss
+
+
+def main():
+    sandbox = Sandbox()
+    server = RefServer(sandbox)
+    display = XDisplay()
+    try:
+        sandbox.reg("set", "UpdateServer", "sz", server.url)
+        sandbox.reg("set", "Username", "sz", "demo@example.com")
+        sandbox.reg("set", "Password", "protected", "demo")
+        sandbox.reg("set", "Checked", "sz", "office|nas|")
+        sandbox.reg("set", "DisplaySplash", "dword", "0")
+        env = display.env(sandbox.env)
+        row("zul desktop start to main window shown, Xvfb (median of 5)",
+            f"{window_shown_ms(display, env):.1f}", "ms")
+        row("zul desktop resident memory 30 s after start",
+            f"{resident_kib_after(env, server) / 1024:.1f}", "MiB")
+    finally:
+        display.close()
+        server.close()
+        sandbox.close()
+    # It makes a sandbox of its own and draws offscreen.
+    pieces = subprocess.run([os.path.join(BIN, "bench", "zul-bench-desktop")],
+                            env=dict(os.environ, QT_QPA_PLATFORM="offscreen"), check=True,
+                            capture_output=True, text=True).stdout
+    sys.stdout.write(pieces)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,222 @@
+"""A private X display (Xvfb) and the steps that drive real windows on it as a user would: find a
+window by its caption, give it the keyboard, type, press keys, click, and read its pixels.
+
+Used by the end-to-end tests of the desktop window, the screenshot script and the benchmark.
+Xvfb picks a free display number itself (-displayfd) and listens on no TCP port; windows are
+driven with xdotool (XTEST input, so the program sees ordinary key and button events), read with
+xwininfo and ImageMagick's import. There is no window manager: windows have no frame and the
+program places them itself.
+"""
+import os
+import re
+import select
+import subprocess
+import time
+
+SCREEN = "1280x1024x24"
+
+
+class XDisplayError(RuntimeError):
+    pass
+
+
+def wait_for(predicate, timeout=15.0, step=0.05):
+    """Polls predicate until it gives a true value; returns that value, or None on time-out."""
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= end:
+            return None
+        time.sleep(step)
+
+
+class XDisplay:
+    """Xvfb on a display number of its own, until close()."""
+
+    def __init__(self, log_path=os.devnull, timeout=15.0):
+        read_end, write_end = os.pipe()
+        with open(log_path, "ab") as log:
+            self.proc = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp",
+                 "-noreset"],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                start_new_session=True)
+        os.close(write_end)
+        try:
+            number = self._read_display_number(read_end, timeout)
+        finally:
+            os.close(read_end)
+        if number is None:
+            self.close()
+            raise XDisplayError(f"Xvfb did not report a display within {timeout} s")
+        self.name = f":{number}"
+
+    def _read_display_number(self, fd, timeout):
+        text = b""
+        end = time.monotonic() + timeout
+        while not text.endswith(b"\n"):
+            left = end - time.monotonic()
+            if left <= 0 or self.proc.poll() is not None:
+                return None
+            ready, _, _ = select.select([fd], [], [], left)
+            if ready:
+                chunk = os.read(fd, 64)
+                if not chunk:
+                    return None
+                text += chunk
+        return int(text.strip())
+
+    def env(self, base):
+        """base with this display for an xcb program."""
+        result = dict(base)
+        result.pop("WAYLAND_DISPLAY", None)
+        result["DISPLAY"] = self.name
+        result["QT_QPA_PLATFORM"] = "xcb"
+        return result
+
+    def run(self, *command, timeout=30):
+        """Runs an X client on this display; returns its standard output."""
+        result = subprocess.run(list(command), env=self.env(os.environ), capture_output=True,
+                                text=True, timeout=timeout)
+        if result.returncode != 0:
+            raise XDisplayError(f"{' '.join(command)} failed ({result.returncode}): "
+                                f"{result.stderr.strip()}")
+        return result.stdout
+
+    def xdotool(self, *args):
+        return self.run("xdotool", *args)
+
+    # --- windows
+
+    def windows(self, caption):
+        """The ids of the mapped windows whose caption is exactly caption."""
+        pattern = "^" + re.escape(caption) + "$"
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
+                                env=self.env(os.environ), capture_output=True, text=True,
+                                timeout=30)
+        # xdotool answers 1 when nothing matches.
+        return [int(w) for w in result.stdout.split()]
+
+    def find_window(self, caption, timeout=30.0, step=0.02):
+        """The id of the mapped window with that caption, waiting for it; XDisplayError when none
+        shows in time. With several, the newest (highest id)."""
+        found = wait_for(lambda: self.windows(caption), timeout, step)
+        if not found:
+            raise XDisplayError(f"no window {caption!r} within {timeout} s")
+        return max(found)
+
+    def wait_gone(self, window, timeout=30.0):
+        """True once the window is no longer mapped."""
+        return bool(wait_for(lambda: not self.is_viewable(window), timeout, 0.05))
+
+    def is_viewable(self, window):
+        result = subprocess.run(["xwininfo", "-id", str(window)], env=self.env(os.environ),
+                                capture_output=True, text=True, timeout=30)
+        return result.returncode == 0 and "Map State: IsViewable" in result.stdout
+
+    def geometry(self, window):
+        """(x, y, width, height) of the window on the screen."""
+        values = {}
+        for line in self.xdotool("getwindowgeometry", "--shell", str(window)).splitlines():
+            name, _, value = line.partition("=")
+            values[name] = int(value)
+        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+    # --- input
+
+    def focus(self, window):
+        """Gives the window the keyboard and waits until the server says it has it."""
+        self.xdotool("windowfocus", "--sync", str(window))
+
+    def type(self, window, text):
+        self.focus(window)
+        self.xdotool("type", "--delay", "20", text)
+
+    def key(self, window, *keys):
+        """Presses keys (xdotool names: Tab, Return, space, alt+e, ctrl+a) one after another."""
+        self.focus(window)
+        self.xdotool("key", "--delay", "40", *keys)
+
+    def click(self, window, x, y, button=1):
+        """A click at (x, y) in the window's coordinates."""
+        self.xdotool("mousemove", "--window", str(window), "--sync", str(x), str(y),
+                     "click", str(button))
+
+    def move_pointer_away(self, window):
+        """Puts the pointer just outside the window's bottom right corner, so that nothing in it
+        shows a hover state."""
+        x, y, width, height = self.geometry(window)
+        self.xdotool("mousemove", "--sync", str(x + width + 5), str(y + height + 5))
+
+    # --- pixels
+
+    def save_picture(self, window, path):
+        """Saves what the window shows as a picture; the name's extension gives the format."""
+        self.run("import", "-window", str(window), path)
+
+    def wait_settled(self, window, pause=0.3, timeout=15.0):
+        """Waits until two pictures of the window taken pause seconds apart are the same, so
+        that nothing is still being drawn or about to change; True when that happened."""
+        last = [None]
+
+        def settled():
+            now = self._ppm(window)
+            same, last[0] = now == last[0], now
+            return same
+
+        return bool(wait_for(settled, timeout, pause))
+
+    def _ppm(self, window):
+        return subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"],
+                              env=self.env(os.environ), capture_output=True, timeout=30,
+                              check=True).stdout
+
+    def pixels(self, window):
+        """What the window shows, as (width, height, rows of (r, g, b) tuples)."""
+        width, height, body = _parse_ppm(self._ppm(window))
+        rows = []
+        for y in range(height):
+            line = body[y * width * 3:(y + 1) * width * 3]
+            rows.append([tuple(line[i:i + 3]) for i in range(0, len(line), 3)])
+        return width, height, rows
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def _parse_ppm(data):
+    """Width, height and the RGB bytes of a binary PPM (P6, maximum 255)."""
+    fields = []
+    at = 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at) + 1
+            continue
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise XDisplayError("import gave no 8-bit PPM picture")
+    width, height = int(fields[1]), int(fields[2])
+    at += 1
+    return width, height, data[at:at + width * height * 3]
+
+
+def png_size(path):
+    """(width, height) of a PNG file, or None when the file is no PNG."""
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if len(head) < 24 or head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        return None
+    return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
