@@ -40,6 +40,7 @@ TAddressDetector::TAddressDetector(TAddressDriver& driver, Traits traits)
       traits_(std::move(traits)) {
   IPGrabber->Agent = traits_.Agent;
   IPGrabber->NoCache = traits_.NoCache;
+  IPGrabber->SetMaxBodyBytes(kMaximumReplyBytes);
   IPGrabber->OnRequestDone = [this](THttpClient* sender, THttpRequest kind, uint16_t error) {
     IPGrabberRequestDone(sender, kind, error);
   };

@@ -133,7 +133,7 @@ bool CurlHttpClient::Prepare() {
   easy_.reset(curl_easy_init());
   CURL* easy = easy_.get();
   if (!easy) return false;
-  const long maxBody = static_cast<long>(kMaxBodyBytes);
+  const auto maxBody = static_cast<curl_off_t>(max_body_bytes_);
   return curl_easy_setopt(easy, CURLOPT_CURLU, url_.get()) == CURLE_OK &&
          curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http") == CURLE_OK &&
          curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http") == CURLE_OK &&
@@ -142,7 +142,7 @@ bool CurlHttpClient::Prepare() {
          curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK &&
          curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long{connect_timeout_ms_}) == CURLE_OK &&
          curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long{total_timeout_ms_}) == CURLE_OK &&
-         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE, maxBody) == CURLE_OK &&
+         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, maxBody) == CURLE_OK &&
          curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlHttpClient::Write) == CURLE_OK &&
          curl_easy_setopt(easy, CURLOPT_WRITEDATA, this) == CURLE_OK && SetConnection(easy) &&
          SetHeaders(easy);
@@ -191,7 +191,7 @@ bool CurlHttpClient::SetHeaders(CURL* easy) {
 size_t CurlHttpClient::Write(char* data, size_t size, size_t count, void* self) {
   auto* client = static_cast<CurlHttpClient*>(self);
   const size_t bytes = size * count;
-  if (client->body_.size() + bytes > kMaxBodyBytes) {
+  if (client->body_.size() + bytes > client->max_body_bytes_) {
     client->body_too_large_ = true;
     return 0;
   }

@@ -138,6 +138,29 @@ TEST_F(AddressDetectionTest, AnyBodyIsLoggedAsTextNeverAsMarkup) {
              "更新.       "));
 }
 
+// A server cannot flood the log: a reply above 4 KiB is a failed check with the usual retry,
+// a proxy's page up to that size is still adopted, and line ends in it stay inside the line.
+TEST_F(AddressDetectionTest, RepliesAboveFourKibibytesFailAndNoneSplitsALogLine) {
+  Service();
+  ZulGlobals->ResetRetryDelay();
+  const std::size_t logBefore = LogText().size();
+  Check(std::string(16 * 1024 * 1024, 'x'));
+  EXPECT_TRUE(ZulGlobals->CurrentAddress.empty());
+  EXPECT_TRUE(Logged(address_texts::kCheckFailedService + std::string("60 秒.     ")));
+  EXPECT_TRUE(detector->RetryGrabberTimer->Enabled());
+  EXPECT_LT(LogText().size() - logBefore, 1024u);
+
+  const std::string page = "<html>" + std::string(4096 - 13, 'p') + "</html>";
+  Check(page);
+  EXPECT_EQ(ZulGlobals->CurrentAddress, page);
+  EXPECT_FALSE(detector->RetryGrabberTimer->Enabled());
+
+  Check("203.0.113.7\r\n[2026-12-21 10:00:00] \x1b[2Jforged");
+  EXPECT_TRUE(
+      Logged("發現目前的 IP 位址, 使用        203.0.113.7\\x0D\\x0A[2026-12-21 10:00:00] "
+             "\\x1B[2Jforged 更新.       "));
+}
+
 TEST_F(AddressDetectionTest, OwnAddressSelectsTheInternalWatch) {
   Service();
   Check("127.0.0.1");
