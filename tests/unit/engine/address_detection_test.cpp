@@ -320,5 +320,30 @@ TEST_F(AddressDetectionTest, CheckWaitsForTheRunningRequestOrGivesUp) {
   EXPECT_EQ(Grabber().sent.size(), 2u);
 }
 
+// A tick that comes while a check still runs (the service's retry timer is on from creation)
+// waits for it. When that check fails, its line names the delay of the next try, and the
+// waiting tick must not send before it.
+TEST_F(AddressDetectionTest, ACheckThatWaitedForAFailedOneLeavesTheNextTryToItsRetry) {
+  for (const bool service : {true, false}) {
+    Make(service ? TAddressDetector::ServiceTraits() : TAddressDetector::DesktopTraits());
+    ZulGlobals->ResetRetryDelay();
+    detector->CheckRemoteAddress();
+    QTimer::singleShot(0, [this] { Grabber().Complete("", http_error::kTimedOut); });
+    detector->RetryGrabberTimerTimer();
+
+    ASSERT_EQ(Grabber().sent.size(), 1u) << "service " << service;
+    EXPECT_TRUE(Logged(std::string(service ? address_texts::kCheckFailedService
+                                           : address_texts::kCheckFailedDesktop) +
+                       "60 秒.     "));
+    EXPECT_TRUE(detector->RetryGrabberTimer->Enabled());
+    EXPECT_EQ(detector->RetryGrabberTimer->Interval(), 60000);
+
+    // The retry itself goes out when its time has come.
+    detector->RetryGrabberTimerTimer();
+    EXPECT_EQ(Grabber().sent.size(), 2u);
+    Grabber().Complete("203.0.113.7");
+  }
+}
+
 }  // namespace
 }  // namespace zul::test
