@@ -32,6 +32,9 @@ inline constexpr const char* kDefaultAccept =
 // Every request has a connect time-out, a total time-out and a cap on the body size, so a
 // server that accepts and never answers cannot keep a client busy for ever, nor fill its memory.
 // A body above the cap fails with kBodyTooLarge and delivers nothing.
+//
+// URLs are http:// or https://; https:// checks the server's certificate and name against the
+// system's CA store (or the file that CaFileOverride names) and fails when they do not verify.
 class THttpClient {
  public:
   using DoneHandler = std::function<void(THttpClient* sender, THttpRequest kind, uint16_t error)>;
