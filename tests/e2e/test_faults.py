@@ -124,3 +124,18 @@ def test_a_hundred_faults_in_a_row_leave_the_memory_flat(sandbox, refserver, zul
 
     refserver.control("/fault", {"mode": "none"})
     assert wait_for(lambda: first_time(log, NAS_DONE), timeout=30)
+
+
+def test_the_desktop_retries_an_unanswered_round_at_its_delay(sandbox, refserver, zulreg,
+                                                              start_zul):
+    for args in [("UpdateServer", "sz", refserver.url), ("Username", "sz", ACCOUNT),
+                 ("Password", "protected", "demo"), ("Checked", "sz", "nas|")]:
+        zulreg("set", *args, check=True)
+    fault(refserver, "redirect", "/zulupdate.php")
+    start_zul(faketime="+0 x25")
+    log = sandbox.desktop_log
+    wait_for_line(log, CYCLE_FAILED.format(60), timeout=30)
+    refserver.control("/fault", {"mode": "none"})
+    assert wait_for(lambda: first_time(log, NAS_DONE), timeout=30), read_text(log)
+    failed = first_time(log, CYCLE_FAILED.format(60))
+    assert 54 <= seconds(first_time(log, NAS_DONE), failed) <= 70
