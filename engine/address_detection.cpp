@@ -40,6 +40,7 @@ TAddressDetector::TAddressDetector(TAddressDriver& driver, Traits traits)
       traits_(std::move(traits)) {
   IPGrabber->Agent = traits_.Agent;
   IPGrabber->NoCache = traits_.NoCache;
+  IPGrabber->SetMaxBodyBytes(kMaximumReplyBytes);
   IPGrabber->OnRequestDone = [this](THttpClient* sender, THttpRequest kind, uint16_t error) {
     IPGrabberRequestDone(sender, kind, error);
   };
@@ -73,7 +74,12 @@ bool TAddressDetector::WaitUntilIdle() {
 }
 
 void TAddressDetector::CheckRemoteAddress() {
+  const bool waited = IPGrabber->IsBusy();
   if (!WaitUntilIdle()) return;
+  // The check this one waited for failed and armed its retry, whose line named the delay: the
+  // next try is that retry's, not an immediate one. (The service's retry timer runs from its
+  // creation and so meets the time-out of its first check.)
+  if (waited && RetryGrabberTimer->Enabled()) return;
   driver_.CheckStarting();
   IPGrabber->RcvdStream = std::make_unique<std::string>();
   IPGrabber->URL = AddressRequestURL();

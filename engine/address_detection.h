@@ -58,6 +58,9 @@ class TAddressDetector {
   static constexpr int kExternalIPWatcherMs = 300000;
   static constexpr int kRetryGrabberMs = 60000;
   static constexpr std::size_t kMinimumReplyBytes = 7;
+  // An address, or a proxy's short error page, fits with room to spare; a longer reply is a
+  // failed check, so a server cannot flood the log and the memory with what it sends.
+  static constexpr std::size_t kMaximumReplyBytes = 4096;
 
   TAddressDetector(TAddressDriver& driver, Traits traits);
   ~TAddressDetector();

@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace zul {
 namespace {
 
@@ -42,6 +44,41 @@ TSecret FillBatch(TUpdateList& list, TUpdateList& pending) {
     list.pop_back();
   }
   return url;
+}
+
+bool HoldsAnItem(const TUpdateList& items) {
+  return std::any_of(items.begin(), items.end(),
+                     [](const QPointer<TUpdateItem>& item) { return !item.isNull(); });
+}
+
+struct TReplyReading {
+  bool Answered = false;    // a line named an item of the batch that was sent
+  bool LineFailed = false;  // a line without a code ended the reading
+  bool Retired = false;     // a line carried code 99
+};
+
+// Shows each line of the reply on the item it names, up to a line without a code, whose delay
+// is drawn before its line names it; lines that name no item are skipped.
+TReplyReading ReadReply(TZulGlobals& engine, TUpdateDriver* driver, const std::string& body) {
+  TReplyReading reading;
+  for (const TReplyLine& line : ReadUpdateReply(body)) {
+    TUpdateItem* item = driver ? driver->FindReplyItem(line.Name) : nullptr;
+    if (!item) continue;
+    if (std::find(engine.Pending.begin(), engine.Pending.end(), item) != engine.Pending.end())
+      reading.Answered = true;
+    const int code = line.Code;
+    if (code == kReplyRetired) {
+      reading.Retired = true;
+      return reading;
+    }
+    if (code == -1) engine.NextRetryDelay();
+    item->ShowReplyResult(code);
+    if (code == -1) {
+      reading.LineFailed = true;
+      break;
+    }
+  }
+  return reading;
 }
 
 }  // namespace
@@ -90,23 +127,22 @@ void TZulGlobals::UpdateRequestDone(THttpClient* client, THttpRequest, uint16_t 
   bool failed = error != 0;
   if (!failed) {
     ResetRetryDelay();
-    const std::string body = client->RcvdStream ? *client->RcvdStream : std::string();
-    for (const TReplyLine& line : ReadUpdateReply(body)) {
-      TUpdateItem* item = driver ? driver->FindReplyItem(line.Name) : nullptr;
-      if (!item) continue;
-      const int code = line.Code;
-      if (code == kReplyRetired) {
-        RetireVersion(client);
-        return;
-      }
-      if (code == -1) NextRetryDelay();  // the delay the line names is the one the retry uses
-      item->ShowReplyResult(code);
-      if (code == -1) {
-        failed = true;
-        break;
-      }
+    static const std::string kNoBody;
+    const TReplyReading reading =
+        ReadReply(*this, driver, client->RcvdStream ? *client->RcvdStream : kNoBody);
+    if (reading.Retired) {
+      RetireVersion(client);
+      return;
     }
-    if (LastBatch) {
+    failed = reading.LineFailed;
+    if (!reading.Answered && !failed && HoldsAnItem(Pending)) {
+      // An empty body, a redirect or another page: no host of the round was answered, so it
+      // failed as on a line without a code, and with nothing answered no task runs. A batch
+      // whose rows have all gone meanwhile has nothing left to retry.
+      NextRetryDelay();
+      failed = true;
+    }
+    if (reading.Answered && LastBatch) {
       RunCheckedTasks();
       if (driver) driver->CycleAnswered();
     }

@@ -35,7 +35,11 @@ inline constexpr const char* kDefaultAccept =
 //    holds its own copies, and they are wiped before OnRequestDone runs, so the caller sets
 //    both before each request.
 // Every request has a connect time-out, a total time-out and a cap on the body size, so a
-// server that accepts and never answers cannot keep a client busy for ever.
+// server that accepts and never answers cannot keep a client busy for ever, nor fill its memory.
+// A body above the cap fails with kBodyTooLarge and delivers nothing.
+//
+// URLs are http:// or https://; https:// checks the server's certificate and name against the
+// system's CA store (or the file that CaFileOverride names) and fails when they do not verify.
 class THttpClient {
  public:
   using DoneHandler = std::function<void(THttpClient* sender, THttpRequest kind, uint16_t error)>;
@@ -73,6 +77,8 @@ class THttpClient {
     connect_timeout_ms_ = connectMs;
     total_timeout_ms_ = totalMs;
   }
+  // The largest body the following requests accept, in bytes.
+  void SetMaxBodyBytes(std::size_t bytes) { max_body_bytes_ = bytes; }
 
   // Raises OnRequestDone now, from inside the caller; the program uses it for its own refusals.
   // The handler is called through a copy: it may reassign OnRequestDone or destroy the client.
@@ -92,6 +98,7 @@ class THttpClient {
   int status_code_ = 0;
   int connect_timeout_ms_ = kDefaultConnectTimeoutMs;
   int total_timeout_ms_ = kDefaultTotalTimeoutMs;
+  std::size_t max_body_bytes_ = kMaxBodyBytes;
 };
 
 // Transport error values reported by the client (all non-zero, none of them 666 or 667).

@@ -1,18 +1,20 @@
 #include "platform/http_client.h"
 
 #include "platform/curl_multi_driver.h"
+#include "platform/paths.h"
 #include "platform/secret_memory.h"
 
 #include <curl/curl.h>
 #include <QTimer>
 
-#include <cstring>
 #include <string_view>
 #include <vector>
 
 namespace zul {
 
 namespace {
+
+constexpr const char* kProtocols = "http,https";
 
 struct EasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -67,7 +69,8 @@ uint16_t TransportError(CURLcode result, bool bodyTooLarge) {
 //
 // On the wire, in this order: "GET <path> HTTP/1.0" (the whole URL through a proxy), "Host",
 // "Proxy-Authorization" (proxy with user name only), "Accept", "User-Agent", "Pragma: no-cache"
-// (NoCache only). curl's own defaults are replaced or removed.
+// (NoCache only). curl's own defaults are replaced or removed. An https:// URL through a proxy
+// goes through a CONNECT tunnel, which carries the "Proxy-Authorization" instead.
 class CurlHttpClient final : public THttpClient {
  public:
   ~CurlHttpClient() override { Release(); }
@@ -80,6 +83,7 @@ class CurlHttpClient final : public THttpClient {
   enum class State { Idle, Running, Delivering };
 
   bool Prepare();
+  bool SetTls(CURL* easy);
   bool SetConnection(CURL* easy);
   bool SetHeaders(CURL* easy);
   void Finished(CURLcode result);
@@ -125,32 +129,44 @@ void CurlHttpClient::Abort() {
 }
 
 bool CurlHttpClient::Prepare() {
-  // Only plain http:// URLs: a URL taken from the settings must not reach file:// or other
-  // schemes, and a URL without a scheme is refused rather than guessed.
+  // Only http:// and https:// URLs: a URL taken from the settings must not reach file:// or
+  // other schemes, and a URL without a scheme is refused rather than guessed.
   url_.reset(curl_url());
   if (!url_ || curl_url_set(url_.get(), CURLUPART_URL, URL.c_str(), 0) != CURLUE_OK) return false;
   char* scheme = nullptr;
   if (curl_url_get(url_.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return false;
-  const bool http = std::strcmp(scheme, "http") == 0;
+  const std::string_view name(scheme);
+  const bool web = name == "http" || name == "https";
   curl_free(scheme);
-  if (!http) return false;
+  if (!web) return false;
 
   easy_.reset(curl_easy_init());
   CURL* easy = easy_.get();
   if (!easy) return false;
-  const long maxBody = static_cast<long>(kMaxBodyBytes);
+  const auto maxBody = static_cast<curl_off_t>(max_body_bytes_);
   return curl_easy_setopt(easy, CURLOPT_CURLU, url_.get()) == CURLE_OK &&
-         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http") == CURLE_OK &&
-         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http") == CURLE_OK &&
+         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kProtocols) == CURLE_OK &&
+         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols) == CURLE_OK &&
          curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_0}) == CURLE_OK &&
          curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
          curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK &&
          curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long{connect_timeout_ms_}) == CURLE_OK &&
          curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long{total_timeout_ms_}) == CURLE_OK &&
-         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE, maxBody) == CURLE_OK &&
+         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, maxBody) == CURLE_OK &&
          curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlHttpClient::Write) == CURLE_OK &&
-         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this) == CURLE_OK && SetConnection(easy) &&
-         SetHeaders(easy);
+         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this) == CURLE_OK && SetTls(easy) &&
+         SetConnection(easy) && SetHeaders(easy);
+}
+
+// The certificate and the host name are always checked; only the set of trusted issuers can
+// change.
+bool CurlHttpClient::SetTls(CURL* easy) {
+  if (curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) != CURLE_OK ||
+      curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) != CURLE_OK) {
+    return false;
+  }
+  const std::string caFile = CaFileOverride();
+  return caFile.empty() || curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str()) == CURLE_OK;
 }
 
 bool CurlHttpClient::SetConnection(CURL* easy) {
@@ -196,7 +212,7 @@ bool CurlHttpClient::SetHeaders(CURL* easy) {
 size_t CurlHttpClient::Write(char* data, size_t size, size_t count, void* self) {
   auto* client = static_cast<CurlHttpClient*>(self);
   const size_t bytes = size * count;
-  if (client->body_.size() + bytes > kMaxBodyBytes) {
+  if (client->body_.size() + bytes > client->max_body_bytes_) {
     client->body_too_large_ = true;
     return 0;
   }

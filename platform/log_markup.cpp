@@ -180,6 +180,15 @@ std::string EscapeLogText(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
   for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      // CR, LF and NUL would end or split the line, escape sequences would reach terminals.
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      escaped += "\\x";
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 0x0F];
+      continue;
+    }
     const auto entity = std::find_if(std::begin(kEntities), std::end(kEntities),
                                      [c](const TEntity& e) { return e.Plain == c; });
     if (entity == std::end(kEntities)) {

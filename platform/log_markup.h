@@ -29,12 +29,15 @@ struct TLogRun {
 
 // The runs of one line, in order. Plain text between tags forms one run; every green span is
 // a run of its own, even an empty one. Texts, link texts, names and hints have the entities of
-// EscapeLogText decoded; a line without tags and without '&' comes back as one run of the very
-// same bytes, and an empty line as no run.
+// EscapeLogText decoded, and show its "\xHH" forms as written; a line without tags and without
+// '&' comes back as one run of the very same bytes, and an empty line as no run.
 std::vector<TLogRun> ParseLogMarkup(std::string_view line);
 
 // The text made inert inside a log line: '&', '<', '>' and '"' become "&amp;", "&lt;", "&gt;"
-// and "&quot;"; ParseLogMarkup turns them back into the characters.
+// and "&quot;", which ParseLogMarkup turns back into the characters; a control character (below
+// 0x20, and 0x7F) becomes the four visible characters "\xHH" (upper-case hex), which stay as
+// they are, so the text can neither form markup nor end, split or forge a line. Text without
+// these characters comes back byte for byte.
 std::string EscapeLogText(std::string_view text);
 
 }  // namespace zul

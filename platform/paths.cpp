@@ -31,6 +31,8 @@ std::string HomeDir() { return EnvOr("HOME", "/root"); }
 std::string XdgConfigHome() { return EnvOr("XDG_CONFIG_HOME", HomeDir() + "/.config"); }
 std::string XdgDataHome() { return EnvOr("XDG_DATA_HOME", HomeDir() + "/.local/share"); }
 
+std::string CaFileOverride() { return Env("ZUL_CA_FILE"); }
+
 std::string MachineSettingsDir() { return EnvOr("ZUL_MACHINE_DIR", "/var/lib/tovira-zul"); }
 std::string UserSettingsDir() { return EnvOr("ZUL_USER_DIR", XdgConfigHome() + "/tovira-zul"); }
 

@@ -19,6 +19,10 @@ std::string HomeDir();             // HOME
 std::string XdgConfigHome();       // XDG_CONFIG_HOME, else ~/.config
 std::string XdgDataHome();         // XDG_DATA_HOME, else ~/.local/share
 
+// The issuers that https:// trusts in place of the system's CA store: ZUL_CA_FILE (a PEM file),
+// else empty for the system's store.
+std::string CaFileOverride();
+
 // Creates the folder and its parents; false when it cannot be made.
 bool MakeDirectories(const std::string& path, unsigned mode = 0755);
 

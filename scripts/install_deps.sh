@@ -8,7 +8,7 @@ PACKAGES="
   libcurl4-openssl-dev libsqlite3-dev libsodium-dev libsystemd-dev
   googletest libgtest-dev
   python3 python3-pytest
-  xvfb xauth faketime procps iproute2
+  xvfb xauth faketime procps iproute2 openssl ca-certificates
   xdotool imagemagick x11-utils
   locales systemd
   fonts-wqy-microhei

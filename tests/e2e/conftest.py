@@ -23,7 +23,8 @@ import pytest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from xdisplay import XDisplay, wait_for  # noqa: E402  (wait_for: the tests' polling helper too)
 
-LOCAL_PREFIXES = ("http://127.0.0.1:", "http://127.0.0.1/")
+LOCAL_PREFIXES = ("http://127.0.0.1:", "http://127.0.0.1/", "https://127.0.0.1:",
+                  "https://127.0.0.1/")
 REDIRECTED = [
     ("ZUL_MACHINE_DIR", "machine"),
     ("ZUL_USER_DIR", "user"),
@@ -201,9 +202,10 @@ class ZulProcess(subprocess.Popen):
 
 
 class RefServer:
-    """The reference update server on 127.0.0.1, started for one test."""
+    """The reference update server on 127.0.0.1, started for one test; with tls (a PEM file of
+    certificate and key) its update port speaks TLS and url starts with https://."""
 
-    def __init__(self, sandbox, accounts=None):
+    def __init__(self, sandbox, accounts=None, tls=None):
         self.accounts = accounts or os.path.join(source_dir(), "tools", "refserver",
                                                  "demo_accounts.json")
         self.log = sandbox.path("refserver.log")
@@ -212,7 +214,7 @@ class RefServer:
         with open(err_path, "wb") as err:
             self.proc = subprocess.Popen(
                 ["/usr/bin/python3", script, "--port", "0", "--accounts", self.accounts,
-                 "--log", self.log, "--control-port", "0"],
+                 "--log", self.log, "--control-port", "0", *(["--tls", tls] if tls else [])],
                 stdout=subprocess.PIPE, stderr=err, text=True, env=sandbox.env)
         first = self.proc.stdout.readline().split()
         if len(first) != 5 or first[0] != "listening":
@@ -220,7 +222,8 @@ class RefServer:
             pytest.fail(f"the reference server did not start: {first!r}\n" + read_text(err_path))
         self.port = int(first[2].rsplit(":", 1)[1])
         self.control_port = int(first[4].rsplit(":", 1)[1])
-        self.url = f"http://127.0.0.1:{self.port}"
+        self.url = f"{'https' if tls else 'http'}://127.0.0.1:{self.port}"
+        self.err_path = err_path
 
     def control(self, path, body=None):
         """Calls the control API: POST with a JSON body, GET without one. Returns the reply text."""

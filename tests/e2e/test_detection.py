@@ -109,10 +109,10 @@ def test_failed_checks_retry_after_60_then_120_seconds(sandbox, refserver, servi
     if fault == "hang":
         # The HTTP client gives up on a silent server after 60 s.
         assert 54 <= seconds(failed1, check1) <= 66
-        assert seconds(failed2, check2) >= 54
-    else:
-        assert 54 <= seconds(check2, check1) <= 66
-        assert 114 <= seconds(check3, check2) <= 126
+        assert 54 <= seconds(failed2, check2) <= 66
+    # Each retry waits the delay that its line names, counted from the failure.
+    assert 54 <= seconds(check2, failed1) <= 66
+    assert 114 <= seconds(check3, failed2) <= 126
     if fault != "refuse":
         # The third check is logged before its request reaches the server.
         assert wait_for(lambda: len(address_requests(refserver)) >= 3, timeout=10)

@@ -48,6 +48,14 @@ std::string Markup(const std::vector<TLogRun>& runs) {
   return line;
 }
 
+bool HasControl(std::string_view text) {
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return true;
+  }
+  return false;
+}
+
 // Every '<' of the line either opened a recognised tag or is one that the shown texts keep:
 // the tags take 1 (image) or 2 (link, green span) each, and decoded "&lt;" may add more.
 void CheckNoTagLeaksIntoText(std::string_view line, const std::vector<TLogRun>& runs) {
@@ -69,21 +77,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::vector<TLogRun> runs = zul::ParseLogMarkup(input);
   CheckNoTagLeaksIntoText(input, runs);
-  Check(zul::ParseLogMarkup(Markup(runs)) == runs);
+  // Written back, control characters come out in their visible form instead.
+  if (!HasControl(input)) Check(zul::ParseLogMarkup(Markup(runs)) == runs);
   if (input.find_first_of("<&") == std::string::npos) {
     Check(input.empty() ? runs.empty() : runs.size() == 1 && runs[0].Text == input);
   }
 
-  // The input as outside text, alone and spliced into a line as the engine splices it.
+  // The input as outside text, alone and spliced into a line as the engine splices it: one
+  // plain run, and never a control character that could end or split the line.
   const std::string escaped = zul::EscapeLogText(input);
+  Check(escaped.find('<') == std::string::npos && !HasControl(escaped));
   const std::vector<TLogRun> alone = zul::ParseLogMarkup(escaped);
   Check(input.empty() ? alone.empty()
                       : alone.size() == 1 && alone[0].Type == TLogRun::Kind::Text &&
-                            !alone[0].Green && alone[0].Text == input);
+                            !alone[0].Green && !HasControl(alone[0].Text));
+  if (!HasControl(input)) Check(input.empty() || alone[0].Text == input);
   const std::vector<TLogRun> spliced =
       zul::ParseLogMarkup("<img index=3> " + escaped + ": 網域名稱(DNS)更新成功.");
   Check(spliced.size() == 2 && spliced[0].Type == TLogRun::Kind::Image &&
-        spliced[1].Text == " " + input + ": 網域名稱(DNS)更新成功.");
-  Check(escaped.find('<') == std::string::npos);
+        spliced[1].Text == " " + (input.empty() ? "" : alone[0].Text) + ": 網域名稱(DNS)更新成功.");
   return 0;
 }

@@ -15,6 +15,8 @@ import json
 import re
 import signal
 import socket
+import ssl
+import struct
 import sys
 import threading
 import time
@@ -29,10 +31,16 @@ IP_PATH = "/ip.php"
 KEEP_ALIVE_PAGE = "<html><body>kept alive</body></html>"
 GARBAGE_REPLY = b"\x00\x17\xfe\xffZUL no http here \x13\x37\r\n\r\n\x00"
 SHORT_REPLY = "1.2.3"
-FAULT_MODES = ("none", "refuse", "hang", "slow", "garbage", "short")
+FAULT_MODES = ("none", "refuse", "hang", "slow", "garbage", "short", "reset", "huge", "redirect",
+               "chunked")
 DEFAULT_SLOW_DELAY = 2.0
 SLOW_PIECE = 8
 SLOW_PIECE_GAP = 0.02
+DEFAULT_HUGE_SIZE = 16 * 1024 * 1024
+HUGE_BLOCK = (b"x" * 1023 + b"\n") * 64
+CHUNK_SIZE = 3
+MOVED_PATH = "/moved"
+MOVED_PAGE = '<html><body>302 Found: <a href="{}">moved</a></body></html>'
 MASK = "***"
 MAX_HEAD = 65536
 READ_TIMEOUT = 15.0
@@ -376,27 +384,40 @@ def close_gently(conn):
     conn.close()
 
 
-def http_reply(status, body, content_type="text/plain"):
-    reasons = {200: "OK", 400: "Bad Request", 404: "Not Found", 500: "Internal Server Error",
-               501: "Not Implemented"}
+REASONS = {200: "OK", 302: "Found", 400: "Bad Request", 404: "Not Found",
+           500: "Internal Server Error", 501: "Not Implemented"}
+
+
+def http_head(status, content_type, length=None, extra=(), version="HTTP/1.0"):
+    """The status line and headers; without a length, the body is chunked."""
+    lines = [f"{version} {status} {REASONS[status]}", f"Content-Type: {content_type}"]
+    lines.append(f"Content-Length: {length}" if length is not None
+                 else "Transfer-Encoding: chunked")
+    lines += [*extra, "Connection: close", "", ""]
+    return "\r\n".join(lines).encode("latin-1")
+
+
+def http_reply(status, body, content_type="text/plain", extra=()):
     payload = body.encode("utf-8")
-    head = (f"HTTP/1.0 {status} {reasons[status]}\r\nContent-Type: {content_type}\r\n"
-            f"Content-Length: {len(payload)}\r\nConnection: close\r\n\r\n")
-    return head.encode("latin-1") + payload
+    return http_head(status, content_type, len(payload), extra) + payload
 
 
 def send_all(conn, data):
+    """Sends everything; False when the peer has gone."""
     try:
         conn.sendall(data)
+        return True
     except OSError:
-        pass
+        return False
 
 
 class Listener:
-    """An accepting socket on 127.0.0.1 with one thread per connection."""
+    """An accepting socket on 127.0.0.1 with one thread per connection, speaking TLS on every
+    connection when given a server context."""
 
-    def __init__(self, port, handle):
+    def __init__(self, port, handle, tls=None):
         self.handle = handle
+        self.tls = tls
         self.closed = False
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -421,7 +442,14 @@ class Listener:
 
     def serve(self, conn, peer):
         try:
+            if self.tls:
+                # The handshake runs here, on the connection's own thread: a client that
+                # refuses the certificate must not hold up the accepting one.
+                conn.settimeout(READ_TIMEOUT)
+                conn = self.tls.wrap_socket(conn, server_side=True)
             self.handle(conn, peer)
+        except ssl.SSLError as error:
+            print(f"zul_refserver: TLS with {peer} failed: {error}", file=sys.stderr)
         except Exception as error:  # a broken request must never end the server
             print(f"zul_refserver: request from {peer} failed: {error!r}", file=sys.stderr)
         finally:
@@ -524,25 +552,27 @@ def log_entry(request, decoded, reply, fault):
 class UpdateServer:
     """The update port: pages, proxy-style answers, fault modes and the request log."""
 
-    def __init__(self, protocol, log, port, fault):
+    def __init__(self, protocol, log, port, fault, tls=None):
         self.protocol = protocol
         self.log = log
+        self.tls = tls
         self.lock = threading.Lock()
-        self.fault = {"mode": "none", "paths": None, "delay": DEFAULT_SLOW_DELAY}
-        self.listener = Listener(port, self.handle)
+        self.fault = {"mode": "none", "paths": None}
+        self.listener = Listener(port, self.handle, tls)
         self.port = self.listener.port
-        self.set_fault(fault, None, None)
+        self.set_fault({"mode": fault})
 
-    def set_fault(self, mode, paths, delay):
-        """Switches the fault mode; "refuse" closes the listening socket until the mode changes."""
+    def set_fault(self, settings):
+        """Switches the fault mode (settings as fault_settings checks them); "refuse" closes the
+        listening socket until the mode changes."""
+        mode = settings["mode"]
         with self.lock:
             if mode == "refuse" and self.listener is not None:
                 self.listener.close()
                 self.listener = None
             elif mode != "refuse" and self.listener is None:
-                self.listener = Listener(self.port, self.handle)
-            self.fault = {"mode": mode, "paths": paths,
-                          "delay": DEFAULT_SLOW_DELAY if delay is None else float(delay)}
+                self.listener = Listener(self.port, self.handle, self.tls)
+            self.fault = {"paths": None, **settings}
 
     def active_fault(self, path):
         with self.lock:
@@ -596,25 +626,64 @@ class UpdateServer:
         decoded = self.decode(request)
         fault = self.active_fault(request.path)
         mode = fault["mode"] if fault else None
-        if mode == "hang":
-            self.log.write(log_entry(request, decoded, None, mode))
-            hold_open(conn)
-            return
-        if mode == "garbage":
-            self.log.write(log_entry(request, decoded, GARBAGE_REPLY.decode("latin-1"), mode))
-            send_all(conn, GARBAGE_REPLY)
-            return
-        if mode == "short":
-            self.log.write(log_entry(request, decoded, SHORT_REPLY, mode))
-            send_all(conn, http_reply(200, SHORT_REPLY))
+        if mode in ("hang", "reset", "garbage", "short", "huge", "redirect"):
+            self.log.write(log_entry(request, decoded, self.fault_reply(fault), mode))
+            self.send_fault(conn, fault)
             return
         status, body, content_type = self.answer(request, decoded)
+        if mode == "chunked" and fault.get("size") is not None:
+            self.log.write(log_entry(request, decoded, f"<{fault['size']} bytes>", mode))
+            send_chunked(conn, status, content_type, huge_body(fault["size"]))
+            return
         self.log.write(log_entry(request, decoded, body, mode))
-        reply = http_reply(status, body, content_type)
-        if mode == "slow":
-            send_slowly(conn, reply, fault["delay"])
+        if mode == "chunked":
+            payload = body.encode("utf-8")
+            send_chunked(conn, status, content_type,
+                         (payload[i:i + CHUNK_SIZE] for i in range(0, len(payload), CHUNK_SIZE)))
+        elif mode == "slow":
+            send_slowly(conn, http_reply(status, body, content_type), fault.get("delay"),
+                        fault.get("gap"))
         else:
-            send_all(conn, reply)
+            send_all(conn, http_reply(status, body, content_type))
+
+    def moved_url(self):
+        scheme = "https" if self.tls else "http"
+        return f"{scheme}://{LOOPBACK}:{self.port}{MOVED_PATH}"
+
+    def fault_reply(self, fault):
+        """What the log records as the reply of a fault that answers without the page."""
+        mode = fault["mode"]
+        if mode == "garbage":
+            return GARBAGE_REPLY.decode("latin-1")
+        if mode == "short":
+            return SHORT_REPLY
+        if mode == "huge":
+            return f"<{fault.get('size') or DEFAULT_HUGE_SIZE} bytes>"
+        if mode == "redirect":
+            return MOVED_PAGE.format(self.moved_url())
+        return None
+
+    def send_fault(self, conn, fault):
+        mode = fault["mode"]
+        if mode == "hang":
+            hold_open(conn)
+        elif mode == "reset":
+            # Lingering for no time turns the close into a reset: no reply, not even an end.
+            conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            conn.close()
+        elif mode == "garbage":
+            send_all(conn, GARBAGE_REPLY)
+        elif mode == "short":
+            send_all(conn, http_reply(200, SHORT_REPLY))
+        elif mode == "huge":
+            size = fault.get("size") or DEFAULT_HUGE_SIZE
+            send_all(conn, http_head(200, "text/plain", size))
+            for block in huge_body(size):
+                if not send_all(conn, block):
+                    break
+        else:
+            page = MOVED_PAGE.format(self.moved_url())
+            send_all(conn, http_reply(302, page, "text/html", [f"Location: {self.moved_url()}"]))
 
 
 def hold_open(conn):
@@ -627,11 +696,31 @@ def hold_open(conn):
         pass
 
 
-def send_slowly(conn, data, delay):
-    time.sleep(delay)
+def send_slowly(conn, data, delay, gap):
+    time.sleep(DEFAULT_SLOW_DELAY if delay is None else delay)
     for i in range(0, len(data), SLOW_PIECE):
-        send_all(conn, data[i:i + SLOW_PIECE])
-        time.sleep(SLOW_PIECE_GAP)
+        if not send_all(conn, data[i:i + SLOW_PIECE]):
+            return
+        time.sleep(SLOW_PIECE_GAP if gap is None else gap)
+
+
+def huge_body(size):
+    """size bytes of lines of "x", in blocks, without building them all at once."""
+    whole, rest = divmod(size, len(HUGE_BLOCK))
+    for _ in range(whole):
+        yield HUGE_BLOCK
+    if rest:
+        yield HUGE_BLOCK[:rest]
+
+
+def send_chunked(conn, status, content_type, pieces):
+    """An HTTP/1.1 reply in chunked transfer coding, one chunk per piece, until the peer goes."""
+    if not send_all(conn, http_head(status, content_type, version="HTTP/1.1")):
+        return
+    for piece in pieces:
+        if piece and not send_all(conn, b"%x\r\n%s\r\n" % (len(piece), piece)):
+            return
+    send_all(conn, b"0\r\n\r\n")
 
 
 # --- control port ------------------------------------------------------------------------------
@@ -678,8 +767,7 @@ class ControlServer:
 
     def command(self, path, data):
         if path == "/fault":
-            mode, paths, delay = fault_settings(data)
-            self.update_server.set_fault(mode, paths, delay)
+            self.update_server.set_fault(fault_settings(data))
         elif path == "/ip-reply":
             text = data.get("text")
             if text is not None and not isinstance(text, str):
@@ -693,6 +781,7 @@ class ControlServer:
 
 
 def fault_settings(data):
+    """The checked settings of a fault: mode, paths, delay and gap (seconds), size (bytes)."""
     mode = data.get("mode")
     if mode not in FAULT_MODES:
         raise ValueError(f'"mode" must be one of {", ".join(FAULT_MODES)}')
@@ -702,10 +791,16 @@ def fault_settings(data):
         raise ValueError('"paths" must be a list of paths')
     if mode == "refuse" and paths is not None:
         raise ValueError("refuse closes the whole port and takes no paths")
-    delay = data.get("delay")
-    if delay is not None and (not isinstance(delay, (int, float)) or delay < 0):
-        raise ValueError('"delay" must be a number of seconds')
-    return mode, paths, delay
+    for name in ("delay", "gap"):
+        value = data.get(name)
+        if value is not None and (isinstance(value, bool) or
+                                  not isinstance(value, (int, float)) or value < 0):
+            raise ValueError(f'"{name}" must be a number of seconds')
+    size = data.get("size")
+    if size is not None and (isinstance(size, bool) or not isinstance(size, int) or size < 0):
+        raise ValueError('"size" must be a number of bytes')
+    return {"mode": mode, "paths": paths, "delay": data.get("delay"), "gap": data.get("gap"),
+            "size": size}
 
 
 def ok_reply(data):
@@ -727,6 +822,8 @@ def parse_arguments(argv):
     parser.add_argument("--control-port", type=int, default=0, help="control port, 0 picks one")
     parser.add_argument("--fault", choices=FAULT_MODES, default="none", help="initial fault mode")
     parser.add_argument("--ip-reply", help="text that /ip.php answers instead of the address")
+    parser.add_argument("--tls", metavar="PEM",
+                        help="speak TLS on the update port with this certificate and key")
     return parser.parse_args(argv)
 
 
@@ -746,11 +843,15 @@ def main(argv):
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())
     try:
+        tls = None
+        if args.tls:
+            tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            tls.load_cert_chain(args.tls)
         log = RequestLog(args.log)
         protocol = Protocol(world, args.ip_reply)
-        update_server = UpdateServer(protocol, log, args.port, args.fault)
+        update_server = UpdateServer(protocol, log, args.port, args.fault, tls)
         control = ControlServer(args.control_port, update_server, protocol, log)
-    except OSError as error:
+    except OSError as error:  # ssl.SSLError among them: a certificate that cannot be loaded
         print(f"zul_refserver: cannot start: {error}", file=sys.stderr)
         return 2
     print(f"listening on {LOOPBACK}:{update_server.port} control {LOOPBACK}:{control.port}",

@@ -138,6 +138,29 @@ TEST_F(AddressDetectionTest, AnyBodyIsLoggedAsTextNeverAsMarkup) {
              "更新.       "));
 }
 
+// A server cannot flood the log: a reply above 4 KiB is a failed check with the usual retry,
+// a proxy's page up to that size is still adopted, and line ends in it stay inside the line.
+TEST_F(AddressDetectionTest, RepliesAboveFourKibibytesFailAndNoneSplitsALogLine) {
+  Service();
+  ZulGlobals->ResetRetryDelay();
+  const std::size_t logBefore = LogText().size();
+  Check(std::string(16 * 1024 * 1024, 'x'));
+  EXPECT_TRUE(ZulGlobals->CurrentAddress.empty());
+  EXPECT_TRUE(Logged(address_texts::kCheckFailedService + std::string("60 秒.     ")));
+  EXPECT_TRUE(detector->RetryGrabberTimer->Enabled());
+  EXPECT_LT(LogText().size() - logBefore, 1024u);
+
+  const std::string page = "<html>" + std::string(4096 - 13, 'p') + "</html>";
+  Check(page);
+  EXPECT_EQ(ZulGlobals->CurrentAddress, page);
+  EXPECT_FALSE(detector->RetryGrabberTimer->Enabled());
+
+  Check("203.0.113.7\r\n[2026-12-21 10:00:00] \x1b[2Jforged");
+  EXPECT_TRUE(
+      Logged("發現目前的 IP 位址, 使用        203.0.113.7\\x0D\\x0A[2026-12-21 10:00:00] "
+             "\\x1B[2Jforged 更新.       "));
+}
+
 TEST_F(AddressDetectionTest, OwnAddressSelectsTheInternalWatch) {
   Service();
   Check("127.0.0.1");
@@ -297,6 +320,31 @@ TEST_F(AddressDetectionTest, CheckWaitsForTheRunningRequestOrGivesUp) {
   driver.givesUp = true;
   detector->CheckRemoteAddress();
   EXPECT_EQ(Grabber().sent.size(), 2u);
+}
+
+// A tick that comes while a check still runs (the service's retry timer is on from creation)
+// waits for it. When that check fails, its line names the delay of the next try, and the
+// waiting tick must not send before it.
+TEST_F(AddressDetectionTest, ACheckThatWaitedForAFailedOneLeavesTheNextTryToItsRetry) {
+  for (const bool service : {true, false}) {
+    Make(service ? TAddressDetector::ServiceTraits() : TAddressDetector::DesktopTraits());
+    ZulGlobals->ResetRetryDelay();
+    detector->CheckRemoteAddress();
+    QTimer::singleShot(0, [this] { Grabber().Complete("", http_error::kTimedOut); });
+    detector->RetryGrabberTimerTimer();
+
+    ASSERT_EQ(Grabber().sent.size(), 1u) << "service " << service;
+    EXPECT_TRUE(Logged(std::string(service ? address_texts::kCheckFailedService
+                                           : address_texts::kCheckFailedDesktop) +
+                       "60 秒.     "));
+    EXPECT_TRUE(detector->RetryGrabberTimer->Enabled());
+    EXPECT_EQ(detector->RetryGrabberTimer->Interval(), 60000);
+
+    // The retry itself goes out when its time has come.
+    detector->RetryGrabberTimerTimer();
+    EXPECT_EQ(Grabber().sent.size(), 2u);
+    Grabber().Complete("203.0.113.7");
+  }
 }
 
 }  // namespace

@@ -150,6 +150,7 @@ TEST_F(PrepareRequestTest, AlternativePortReplacesTheFirst8245Only) {
       {"http://127.0.0.1:8245/zulupdate.php?request=8245",
        "http://127.0.0.1:80/zulupdate.php?request=8245"},
       {"http://www.example.org/", "http://www.example.org/"},
+      {"https://127.0.0.1:8245/ip.php", "https://127.0.0.1:80/ip.php"},
   };
   Globals->SetAltPort(true);
   for (const auto& [url, expected] : cases) {

@@ -95,6 +95,13 @@ class UpdateTest : public GlobalsTest {
     return engine;
   }
   FakeHttpClient& Client() { return static_cast<FakeHttpClient&>(*ZulGlobals->UpdateClient); }
+  // The server answers the batch in flight: "name:1" for each of its items still there.
+  void AnswerBatch() {
+    std::string body;
+    for (const QPointer<TUpdateItem>& item : ZulGlobals->Pending)
+      if (item) body += item->Name + ":1\r\n";
+    Client().Complete(body);
+  }
 
   static std::string Query(const std::string& url) { return ScrambledQuery(url); }
   std::string SentQuery(std::size_t i) { return Query(Client().sent.at(i).URL); }

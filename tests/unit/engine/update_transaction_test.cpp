@@ -53,7 +53,7 @@ TEST_F(UpdateTest, LongNamesSplitIntoFullBatchesAndTheTasksRunOnceAfterTheLast) 
     if (!Client().running()) return;
     lastBatchFlags.push_back(engine.LastBatch);
     EXPECT_TRUE(launched.empty()) << "tasks ran before the last reply";
-    Client().Complete("");
+    AnswerBatch();
   };
   driver.Answer = answer;
   engine.SendUpdates(driver.All(), true);
@@ -91,7 +91,7 @@ TEST_F(UpdateTest, ANameAboveTheLimitStillGoesOutAlone) {
   TZulGlobals& engine = Start(false);
   driver.Add("short");
   driver.Add(std::string(1600, 'x'));
-  driver.Answer = [&] { Client().Complete(""); };
+  driver.Answer = [&] { AnswerBatch(); };
   engine.SendUpdates(driver.All(), true);
   ASSERT_EQ(Client().sent.size(), 2u);
   EXPECT_EQ(Names(SentQuery(0)), "&h[]=" + std::string(1600, 'x'));
@@ -180,6 +180,50 @@ TEST_F(UpdateTest, ALineWithoutCodeStopsTheReadingAndArmsTheRetry) {
   EXPECT_TRUE(engine.Pending.empty());
 }
 
+// An empty body, a redirect or an unrelated page answers none of the hosts that were sent:
+// the round failed, in both modes, with the retry line and the shared delay, and no task runs.
+TEST_F(UpdateTest, AReplyThatAnswersNoneOfTheHostsSentFailsTheRound) {
+  const char* const bodies[] = {
+      "", "<html><body>302 Found: <a href=\"http://127.0.0.1/x\">here</a></body></html>\r\n",
+      "nobody:1\r\nc:1\r\n",  // c is a host of the list, but not one of this round
+  };
+  for (const bool desktop : {false, true}) {
+    TZulGlobals& engine = Start(desktop);
+    AddTask(0, "/bin/true", true, true);
+    TUpdateItem* a = driver.Add("a");
+    TUpdateItem* b = driver.Add("b");
+    driver.Add("c");
+    for (const char* body : bodies) {
+      driver.retries.clear();
+      launched.clear();
+      window.console.clear();
+      engine.ResetRetryDelay();
+      engine.SendUpdates({a, b}, true);
+      Client().Complete(body);
+
+      EXPECT_EQ(driver.retries, std::vector<int>{60000}) << body;
+      EXPECT_NE(LogText().find("] <img index=2> Updating checked: Server unavailable, will retry "
+                               "in 60 seconds.\r\n"),
+                std::string::npos)
+          << body;
+      EXPECT_TRUE(engine.Pending.empty());
+      EXPECT_TRUE(launched.empty()) << "an unanswered round runs no task";
+      EXPECT_EQ(driver.cyclesAnswered, 0);
+      if (desktop) {
+        EXPECT_EQ(window.Image(a), 2) << body;
+        EXPECT_EQ(window.Image(b), 2) << body;
+      }
+    }
+    // One host answered is an answered round; the other keeps its image until the next one.
+    engine.SendUpdates({a, b}, true);
+    Client().Complete("a:1");
+    EXPECT_EQ(driver.retries, std::vector<int>{60000});
+    EXPECT_EQ(launched.size(), 1u);
+    driver.items.clear();
+    driver.cyclesAnswered = 0;
+  }
+}
+
 TEST_F(UpdateTest, AReplyNamesTheHostBeforeAGroupOfTheSameName) {
   TZulGlobals& engine = Start(true);
   TUpdateItem* group = driver.Add("x", true);
@@ -248,7 +292,7 @@ TEST_F(UpdateTest, ItemsFreedDuringTheWaitDropOutAndAGiveUpEndsTheCycle) {
     if (!Client().running()) return;
     if (++answered == 1) driver.items[0].reset();  // the host list was rebuilt meanwhile
     if (answered == 2) driver.givesUp = true;
-    Client().Complete("");
+    AnswerBatch();
   };
   engine.SendUpdates(driver.All(), true);
   std::string sent;

@@ -274,17 +274,29 @@ TEST(HttpClientTest, AServerThatNeverAnswersTimesOut) {
 }
 
 TEST(HttpClientTest, ABodyOverTheCapFails) {
-  const QByteArray body(THttpClient::kMaxBodyBytes + 1, 'x');
-  for (bool withLength : {false, true}) {
-    const QByteArray length =
-        withLength ? "Content-Length: " + QByteArray::number(body.size()) + "\r\n" : "";
-    CaptureServer server("HTTP/1.0 200 OK\r\n" + length + "\r\n" + body);
-    Recorder recorder;
-    auto client = NewClient(server.Url(), recorder);
-    Start(*client, recorder);
-    ASSERT_TRUE(recorder.WaitFor(1));
-    EXPECT_EQ(recorder.done[0].error, http_error::kBodyTooLarge) << "Content-Length " << withLength;
-    EXPECT_TRUE(recorder.done[0].body.empty());
+  const struct {
+    std::size_t cap;  // 0: the client's default
+    std::size_t size;
+    uint16_t error;
+  } cases[] = {
+      {0, THttpClient::kMaxBodyBytes + 1, http_error::kBodyTooLarge},
+      {4096, 4097, http_error::kBodyTooLarge},
+      {4096, 4096, 0},
+  };
+  for (const auto& c : cases) {
+    const QByteArray body(static_cast<qsizetype>(c.size), 'x');
+    for (bool withLength : {false, true}) {
+      const QByteArray length =
+          withLength ? "Content-Length: " + QByteArray::number(body.size()) + "\r\n" : "";
+      CaptureServer server("HTTP/1.0 200 OK\r\n" + length + "\r\n" + body);
+      Recorder recorder;
+      auto client = NewClient(server.Url(), recorder);
+      if (c.cap != 0) client->SetMaxBodyBytes(c.cap);
+      Start(*client, recorder);
+      ASSERT_TRUE(recorder.WaitFor(1));
+      EXPECT_EQ(recorder.done[0].error, c.error) << c.size << " Content-Length " << withLength;
+      EXPECT_EQ(recorder.done[0].body.size(), c.error == 0 ? c.size : 0u) << c.size;
+    }
   }
 }
 

@@ -142,7 +142,7 @@ TEST(EscapeLogTextTest, OutsideTextNeverFormsMarkup) {
       "<font color=clGreen>green</font>",
       "\" hint=\"fake\">here</a><a name=\"altport",
       "&lt;img index=3&gt;",
-      "<html><body>502 Bad Gateway</body></html>\r\n",
+      "<html><body>502 Bad Gateway</body></html>",
       "&amp;&",
   };
   for (const std::string& outside : hostile) {
@@ -155,6 +155,28 @@ TEST(EscapeLogTextTest, OutsideTextNeverFormsMarkup) {
                              "Service.log</font>."),
               (Runs{Text("log to "), Text(outside + "Service.log", true), Text(".")}))
         << outside;
+  }
+}
+
+// A reply that carries line ends, NUL or terminal escapes stays on its one line, and the view
+// shows the visible forms as they were written.
+TEST(EscapeLogTextTest, ControlCharactersBecomeVisibleAndStayVisible) {
+  const struct {
+    std::string outside, written, shown;
+  } cases[] = {
+      {"1.2.3.4\r\n[2026-12-21 10:00:00] forged", "1.2.3.4\\x0D\\x0A[2026-12-21 10:00:00] forged",
+       "1.2.3.4\\x0D\\x0A[2026-12-21 10:00:00] forged"},
+      {std::string("a\0b", 3), "a\\x00b", "a\\x00b"},
+      {"\x1b[31mred\x7f\t", "\\x1B[31mred\\x7F\\x09", "\\x1B[31mred\\x7F\\x09"},
+      {"<b>\n</b>", "&lt;b&gt;\\x0A&lt;/b&gt;", "<b>\\x0A</b>"},
+      {"\\x0A is text", "\\x0A is text", "\\x0A is text"},
+      {"日本 é ~\x80", "日本 é ~\x80", "日本 é ~\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EscapeLogText(c.outside), c.written) << c.outside;
+    const std::string line = "<img index=3> " + EscapeLogText(c.outside) + ": done";
+    EXPECT_EQ(line.find_first_of(std::string("\r\n\0", 3)), std::string::npos);
+    EXPECT_EQ(ParseLogMarkup(line), (Runs{Image(3), Text(" " + c.shown + ": done")}));
   }
 }
 

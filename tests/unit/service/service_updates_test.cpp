@@ -129,6 +129,12 @@ TEST_F(ServiceUpdatesTest, AFailureRetriesEveryTickedItemAfterTheSharedDelay) {
   EXPECT_EQ(SentNames(1), "&h[]=b&h[]=a");
   Client().Complete("a:1\r\nb:x\r\n");
   EXPECT_EQ(service->UpdateAllTimer->Interval(), 60000) << "reset by the reply, then doubled";
+
+  // A reply that answers none of the items sent (here an empty page) fails the round alike.
+  service->UpdateAllTimerTimer();
+  Client().Complete("");
+  EXPECT_TRUE(service->UpdateAllTimer->Enabled());
+  EXPECT_EQ(service->UpdateAllTimer->Interval(), 60000);
 }
 
 TEST_F(ServiceUpdatesTest, StoppingEndsACycleThatWaitsForTheBusyClient) {

@@ -10,6 +10,7 @@ void FakeHttpClient::GetASync() {
 
 void FakeHttpClient::Complete(const std::string& body, uint16_t error, int status) {
   running_ = false;
+  if (error == 0 && body.size() > max_body_bytes_) error = http_error::kBodyTooLarge;
   status_code_ = status;
   if (RcvdStream && error == 0) *RcvdStream = body;
   RaiseRequestDone(error);

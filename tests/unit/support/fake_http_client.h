@@ -15,7 +15,8 @@ class FakeHttpClient : public THttpClient {
   void GetASync() override;
   void Abort() override { running_ = false; }
 
-  // Ends the running request: body into RcvdStream (when attached), then OnRequestDone.
+  // Ends the running request: body into RcvdStream (when attached), then OnRequestDone. A body
+  // above the client's cap fails with kBodyTooLarge, as the real client does.
   void Complete(const std::string& body, uint16_t error = 0, int status = 200);
 
   struct Sent {

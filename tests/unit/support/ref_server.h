@@ -27,7 +27,8 @@ class RefServer {
   // The control API: POSTs the JSON body to path and returns the reply body ("" when the
   // control port does not answer).
   std::string Control(const std::string& path, const std::string& json);
-  // A fault mode ("none", "refuse", "hang", "slow", "garbage", "short"), for the given paths
+  // A fault mode ("none", "refuse", "hang", "slow", "garbage", "short", "reset", "huge",
+  // "redirect", "chunked"; tools/refserver/README.md), for the given paths
   // only when paths is a JSON list such as R"(["/list-hosts.php"])".
   bool SetFault(const std::string& mode, const std::string& paths = "null", double delay = 2.0);
 

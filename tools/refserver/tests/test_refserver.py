@@ -6,6 +6,7 @@ import os
 import re
 import signal
 import socket
+import ssl
 import subprocess
 import sys
 import time
@@ -406,6 +407,76 @@ def test_slow_answers_in_pieces_after_the_delay(srv):
     assert Reply(b"".join(c for _, c in pieces)).text == "127.0.0.1"
 
 
+def test_slow_gap_spreads_the_pieces(srv):
+    srv.control("POST", "/fault", {"mode": "slow", "delay": 0, "gap": 0.05})
+    start = time.monotonic()
+    assert srv.get("/ip.php").text == "127.0.0.1"
+    # About twenty pieces of 8 bytes, 50 ms apart.
+    assert time.monotonic() - start >= 0.5
+
+
+def test_reset_closes_without_a_byte(srv):
+    srv.control("POST", "/fault", {"mode": "reset"})
+    with socket.create_connection(("127.0.0.1", srv.port), timeout=5) as s:
+        s.sendall(b"GET /ip.php HTTP/1.0\r\n\r\n")
+        with pytest.raises(ConnectionResetError):
+            s.recv(1)
+    assert srv.log_lines()[-1]["fault"] == "reset"
+
+
+@pytest.mark.parametrize("mode, size", [("huge", 5000), ("chunked", 70000)])
+def test_huge_and_chunked_bodies_of_a_size(srv, mode, size):
+    srv.control("POST", "/fault", {"mode": mode, "size": size})
+    reply = srv.get("/ip.php")
+    if mode == "huge":
+        assert reply.headers["Content-Length"] == str(size)
+        body = reply.body
+    else:
+        assert reply.status_line == "HTTP/1.1 200 OK"
+        body = dechunk(reply.body)
+    assert len(body) == size and set(body) == {ord("x"), ord("\n")}
+    assert srv.log_lines()[-1]["reply"] == f"<{size} bytes>"
+
+
+def test_huge_is_16_mib_unless_told(srv):
+    srv.control("POST", "/fault", {"mode": "huge"})
+    with socket.create_connection(("127.0.0.1", srv.port), timeout=5) as s:
+        s.sendall(b"GET /ip.php HTTP/1.0\r\n\r\n")
+        head = b""
+        while b"\r\n\r\n" not in head:
+            head += s.recv(4096)
+    assert b"\r\nContent-Length: 16777216\r\n" in head
+
+
+def dechunk(data):
+    body = b""
+    while True:
+        size_line, _, data = data.partition(b"\r\n")
+        size = int(size_line, 16)
+        if size == 0:
+            return body
+        body, data = body + data[:size], data[size + 2:]
+
+
+def test_chunked_answers_the_page_in_small_chunks(srv):
+    srv.control("POST", "/fault", {"mode": "chunked"})
+    reply = srv.get(update_target([("h[]", "web")]))
+    assert reply.headers["Transfer-Encoding"] == "chunked"
+    assert "Content-Length" not in reply.headers
+    assert reply.body.startswith(b"3\r\nweb\r\n")
+    assert dechunk(reply.body) == b"web:9"
+
+
+def test_redirect_points_elsewhere_on_this_server(srv):
+    srv.control("POST", "/fault", {"mode": "redirect"})
+    reply = srv.get("/ip.php")
+    location = f"http://127.0.0.1:{srv.port}/moved"
+    assert (reply.status, reply.headers["Location"]) == (302, location)
+    assert location in reply.text
+    srv.control("POST", "/fault", {"mode": "none"})
+    assert srv.get("/moved").status == 404
+
+
 def test_fault_limited_to_paths(srv):
     srv.control("POST", "/fault", {"mode": "short", "paths": ["/ip.php"]})
     assert srv.get("/ip.php").text == "1.2.3"
@@ -432,6 +503,8 @@ def test_malformed_requests_never_stop_the_server(srv, junk, status):
     ("POST", "/fault", {"mode": "bogus"}, 400),
     ("POST", "/fault", {"mode": "refuse", "paths": ["/ip.php"]}, 400),
     ("POST", "/fault", {"mode": "slow", "delay": "soon"}, 400),
+    ("POST", "/fault", {"mode": "slow", "gap": -1}, 400),
+    ("POST", "/fault", {"mode": "huge", "size": 1.5}, 400),
     ("POST", "/fault", b"{not json", 400),
     ("POST", "/accounts", {"accounts": "none"}, 400),
     ("POST", "/accounts", {"accounts": [{"email": "x@example.com"}]}, 400),
@@ -458,6 +531,35 @@ def test_command_line_initial_fault_and_clean_stop(tmp_path, sig):
     finally:
         assert server.stop(sig) == 0
     assert json.loads(server.log_file.read_text())["reply"] == "203.0.113.7"
+
+
+def test_tls_on_the_update_port_only(tmp_path):
+    key, cert = tmp_path / "key.pem", tmp_path / "cert.pem"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                    "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=test",
+                    "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", str(key), "-out",
+                    str(cert)], check=True, capture_output=True, timeout=60)
+    both = tmp_path / "both.pem"
+    both.write_bytes(key.read_bytes() + cert.read_bytes())
+    server = Server(tmp_path, "--tls", str(both))
+    try:
+        context = ssl.create_default_context(cafile=str(cert))
+        with socket.create_connection(("127.0.0.1", server.port), timeout=5) as raw:
+            with context.wrap_socket(raw, server_hostname="127.0.0.1") as s:
+                s.sendall(b"GET /ip.php HTTP/1.0\r\n\r\n")
+                received = b""
+                while chunk := s.recv(4096):
+                    received += chunk
+        assert Reply(received).text == "127.0.0.1"
+        assert server.control("POST", "/fault", {"mode": "redirect"})[0] == 200
+        # A plain request is no TLS handshake: the server says so and answers nothing.
+        try:
+            assert server.exchange(b"GET /ip.php HTTP/1.0\r\n\r\n") == b""
+        except ConnectionResetError:
+            pass
+    finally:
+        server.stop()
+    assert "TLS" in server.proc.stderr.read()
 
 
 def test_demo_account(tmp_path):
