@@ -43,7 +43,7 @@ int RunDesktop(const std::string& firstArgument) {
     TZul window(controller);
     // A retired version or a first start without an account ends during the creation.
     if (window.Ended()) return 0;
-    window.show();
+    window.ShowAtStart();
     status = QCoreApplication::exec();
   }
   return status;

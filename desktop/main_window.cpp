@@ -7,6 +7,7 @@
 #include "desktop/main_window_texts.h"
 #include "desktop/member_hint.h"
 #include "desktop/message_box.h"
+#include "desktop/password_dialog.h"
 #include "desktop/program_icons.h"
 #include "desktop/splash_screen.h"
 #include "desktop/splitter_bar.h"
@@ -22,9 +23,9 @@
 #include "ui_main_window.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 
 #include <cstdio>
 
@@ -55,6 +56,7 @@ TZul::TZul(TZulController& controller, QWidget* parent)
   SetUpList();
   CreateMenus();
   ConnectController();
+  CreateTrayIcon();
 
   // The creation, in this order.
   FitWidthToFonts();
@@ -94,7 +96,7 @@ void TZul::ConnectController() {
           [this](const QString& name) { SetLabelText(ui_->Label1, name); });
   connect(c, &TZulController::SmoothScrollingChanged, ui_->Console, &TLogView::SetSmoothScrolling);
   connect(c, &TZulController::RetirementMessageWanted, this, &TZul::ShowRetirementMessage);
-  connect(c, &TZulController::ExitWanted, this, &TZul::EndApplication);
+  connect(c, &TZulController::ExitWanted, this, &TZul::LogExit1Click);
   connect(c, &TZulController::AccountDialogWanted, this, &TZul::Button1Click);
   connect(c, &TZulController::OptionsDialogWanted, this, [this](int page) {
     Button2Tag = page;
@@ -136,8 +138,7 @@ void TZul::RetireAtStart() {
 // The first start asks for the account until one is stored, or until the user gives up.
 bool TZul::AskAccountAtFirstStart() {
   if (!Globals->Username().empty()) return true;
-  // An empty tray password is stored as one zero byte; a missing one marks a reset installation.
-  Globals->SetTrayPassword(std::string(1, '\0'));
+  controller_.WriteTrayPassword(std::string());
   if (AskFirstAccount(this) && !ended_) return true;
   EndApplication();
   return false;
@@ -151,24 +152,19 @@ void TZul::StartupTimer() {
   controller_.Startup();
 }
 
-// While the creation still runs there is no event loop to end and nothing to save: the caller
-// sees Ended() and never enters the loop.
+// Ends without the closing handler, so the geometry stays as stored. The dialogs go first: a
+// message that arrives while one of them is open runs inside its loop. While the creation still
+// runs there is no event loop to end: the caller sees Ended() and never enters the loop.
 void TZul::EndApplication() {
+  if (AccountDialog) AccountDialog->reject();
+  if (PasswordDialog) PasswordDialog->reject();
   controller_.Terminate();
   ended_ = true;
   AllowClose = true;
-  if (isVisible()) close();
-  QCoreApplication::quit();
-}
-
-void TZul::closeEvent(QCloseEvent* event) {
-  SaveGeometry();
-  if (AllowClose) {
-    event->accept();
-    return;
-  }
-  event->ignore();
-  showMinimized();
+  hide();
+  // Not quit(): that closes every window first, and this often runs inside the closing itself.
+  // Without a running loop exit() would make every later loop return at once.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 void TZul::SaveGeometry() {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class QAction;
 class QLabel;
@@ -21,7 +22,9 @@ namespace zul {
 
 class THostListDelegate;
 class TMemberHint;
+class TPassword;
 class TSplitterBar;
+class TTrayIcon;
 class TUser;
 class TWindowListener;
 class TZulController;
@@ -47,9 +50,24 @@ class TZul : public QMainWindow {
   ~TZul() override;
 
   bool Ended() const { return ended_; }
-  // Ends the program as the tray's exit entry does: the window closes for good and the event
-  // loop ends. Also the answer to WM_ZUL_CLOSE and to the controller's ExitWanted.
+  // Ends the program at once: the open dialogs close, the geometry is not saved and the event
+  // loop ends. The answer to WM_ZUL_CLOSE and the last step of a closing that is allowed.
   void EndApplication();
+  // Shows the window once the creation is done, or leaves the program in the tray.
+  void ShowAtStart();
+
+  // --- the tray and the hidden state (main_window_tray.cpp)
+  // Minimised, the program lives in the tray only (no window, no taskbar entry) where a tray
+  // exists, and as a minimised taskbar window where none does. Both write Hidden.
+  void MinimizeApplication();
+  void RestoreApplication();
+  void SetHidden(bool hidden);
+  // The tray menu's entries; LogExit1Click also ends a session of the window system.
+  void Show1Click();
+  void Hide1Click();
+  void About1Click();
+  void LogExit1Click();
+  TTrayIcon* TrayIcon = nullptr;  // RxTrayIcon1 and PopupMenu2
 
   // The window messages; the result goes back to the sender.
   intptr_t HandleMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
@@ -61,6 +79,7 @@ class TZul : public QMainWindow {
   bool AllowClose = false;         // closing ends the program; until then it minimises the window
   int Button2Tag = 0;              // the Options page that the next Button2Click asks for
   TUser* AccountDialog = nullptr;  // while Button1Click shows it
+  TPassword* PasswordDialog = nullptr;  // while Show1Click asks for the tray password
 
   // The splitter bar's top never goes above this (client y): three rows of the list stay.
   int TopLimit() const { return top_limit_; }
@@ -77,6 +96,7 @@ class TZul : public QMainWindow {
   void OptionsRequested(int page);
 
  protected:
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -90,6 +110,11 @@ class TZul : public QMainWindow {
   void ServiceNotice(intptr_t wParam, intptr_t lParam);
   void SaveGeometry();
   void RestoreGeometry();
+
+  // --- the tray (main_window_tray.cpp)
+  void CreateTrayIcon();
+  void BringForward();
+  void AskTrayPassword(const std::string& password);
 
   // --- sizes and places (main_window_layout.cpp)
   void RefreshLayouts();

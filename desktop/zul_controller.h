@@ -102,6 +102,14 @@ class TZulController : public QObject,
   void ConsoleLink(const std::string& name);
   std::string MemberPageURL();
 
+  // --- the tray password and the hidden start (controller_tray_password.cpp)
+  // The stored tray password up to its first zero byte; a missing one wipes the account (user
+  // name, password, Checked, Hosts and the rows) and reads as empty.
+  std::string ReadTrayPassword();
+  void WriteTrayPassword(const std::string& text);
+  // The window is to stay in the tray: Hidden was stored, or a tray password guards it.
+  bool StartsHidden();
+
  signals:
   void LineLogged(const QString& text);  // a new line for the log view
   void TrayHintChanged(const QString& hint);

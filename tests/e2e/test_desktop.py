@@ -20,6 +20,8 @@ def desktop_account(sandbox, refserver, zulreg):
     zulreg("set", "UpdateServer", "sz", refserver.url, check=True)
     zulreg("set", "Username", "sz", ACCOUNT, check=True)
     zulreg("set", "Password", "protected", "demo", check=True)
+    # Stored with the account at its first start; without it the account would be wiped.
+    zulreg("set", "TrayPassword", "protected", "", check=True)
     zulreg("set", "Checked", "sz", "office|nas|", check=True)
     # Its mere presence keeps the five-second splash screen away.
     zulreg("set", "DisplaySplash", "dword", "0", check=True)
