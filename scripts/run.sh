@@ -41,6 +41,7 @@ case "$server" in
       "$reg" set Password protected demo
       "$reg" set Hosts sz 'office,pc1|office,pc2|#,nas|laptop|'
       "$reg" set Checked sz 'office|laptop|'
+      "$reg" set TrayPassword protected ''
     fi
     echo "Reference update server on 127.0.0.1:$port (requests logged to $demo/refserver.log)"
     ;;

@@ -96,7 +96,8 @@ def shoot_main_window(display, out_path, benchlib):
     try:
         for name, kind, value in [
                 ("UpdateServer", "sz", server.url), ("Username", "sz", ACCOUNT),
-                ("Password", "protected", PASSWORD), ("Checked", "sz", CHECKED),
+                ("Password", "protected", PASSWORD), ("TrayPassword", "protected", ""),
+                ("Checked", "sz", CHECKED),
                 ("DisplaySplash", "dword", "0"), *WINDOW_PLACE]:
             sandbox.reg("set", name, kind, value)
         env = display.env(sandbox.env)

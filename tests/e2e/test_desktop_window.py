@@ -156,6 +156,8 @@ def desktop(sandbox, refserver, zulreg, xdisplay, start_zul):
 def with_account(zulreg, password="demo", splash=False, **values):
     zulreg("set", "Username", "sz", ACCOUNT, check=True)
     zulreg("set", "Password", "protected", password, check=True)
+    # A stored account always has its tray password; a missing one wipes the account.
+    zulreg("set", "TrayPassword", "protected", "", check=True)
     if not splash:
         zulreg("set", "DisplaySplash", "dword", "0", check=True)
     for name, value in values.items():

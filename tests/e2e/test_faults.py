@@ -129,7 +129,8 @@ def test_a_hundred_faults_in_a_row_leave_the_memory_flat(sandbox, refserver, zul
 def test_the_desktop_retries_an_unanswered_round_at_its_delay(sandbox, refserver, zulreg,
                                                               start_zul):
     for args in [("UpdateServer", "sz", refserver.url), ("Username", "sz", ACCOUNT),
-                 ("Password", "protected", "demo"), ("Checked", "sz", "nas|")]:
+                 ("Password", "protected", "demo"), ("TrayPassword", "protected", ""),
+                 ("Checked", "sz", "nas|")]:
         zulreg("set", *args, check=True)
     fault(refserver, "redirect", "/zulupdate.php")
     start_zul(faketime="+0 x25")
