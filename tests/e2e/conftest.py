@@ -21,7 +21,7 @@ import urllib.request
 import pytest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from xdisplay import XDisplay, wait_for  # noqa: E402  (wait_for: the tests' polling helper too)
+from xdisplay import XDisplay, stop_process, wait_for  # noqa: E402  (wait_for: the tests' polling helper too)
 
 LOCAL_PREFIXES = ("http://127.0.0.1:", "http://127.0.0.1/", "https://127.0.0.1:",
                   "https://127.0.0.1/")
@@ -240,13 +240,7 @@ class RefServer:
         return [json.loads(l) for l in read_text(self.log).splitlines() if l.strip()]
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop_process(self.proc)
         self.proc.stdout.close()
 
 
