@@ -1,19 +1,14 @@
 #include "app/program_entry.h"
 
 #include "app/app_texts.h"
-#include "desktop/main_window.h"
-#include "desktop/message_box.h"
-#include "desktop/zul_controller.h"
+#include "app/desktop_start.h"
 #include "engine/zul_globals.h"
-#include "foundation/constants.h"
 #include "foundation/globals.h"
 #include "platform/daemon.h"
 #include "platform/instance_lock.h"
 #include "platform/process_identity.h"
-#include "platform/window_identity.h"
 #include "service/zul_service.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 
 #include <cerrno>
@@ -24,30 +19,28 @@
 namespace zul {
 namespace {
 
-std::unique_ptr<QCoreApplication> CreateApplication(ProgramMode mode, int& argc, char** argv) {
-  if (mode == ProgramMode::Desktop) return std::make_unique<QApplication>(argc, argv);
-  return std::make_unique<QCoreApplication>(argc, argv);
-}
+// The event loop's application object: the desktop module's, connected to the window system,
+// when a window opens; a QCoreApplication otherwise. The engine's timers need it, so it is made
+// before the settings and the engine and destroyed after them.
+class TApplicationObject {
+ public:
+  TApplicationObject(const ZulDesktopModule* desktop, int& argc, char** argv) : desktop_(desktop) {
+    if (desktop_) {
+      desktop_->open_application(&argc, argv);
+    } else {
+      core_ = std::make_unique<QCoreApplication>(argc, argv);
+    }
+  }
+  ~TApplicationObject() {
+    if (desktop_) desktop_->close_application();
+  }
+  TApplicationObject(const TApplicationObject&) = delete;
+  TApplicationObject& operator=(const TApplicationObject&) = delete;
 
-int RunDesktop(const std::string& firstArgument) {
-  if (FindZulWindow(kMainWindowClass, kMainWindowCaption)) {
-    SendZulMessage(kMainWindowClass, kMainWindowCaption, WM_ZUL_UPDATE_NOW, 0, 0);
-    ZulGlobals->LogEvent(texts::kAlreadyRunning);
-    return 0;
-  }
-  ZulGlobals->TrimLog();
-  QCoreApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
-  int status = 0;
-  {
-    TZulController controller(firstArgument);
-    TZul window(controller);
-    // A retired version or a first start without an account ends during the creation.
-    if (window.Ended()) return 0;
-    window.ShowAtStart();
-    status = QCoreApplication::exec();
-  }
-  return status;
-}
+ private:
+  const ZulDesktopModule* desktop_;
+  std::unique_ptr<QCoreApplication> core_;
+};
 
 // One service per settings store: two would both send every update. The lock lives beside the
 // store and is held until the service has stopped.
@@ -74,7 +67,8 @@ int RunService(int& argc, char** argv) {
   return RunServiceApplication(argc, argv);
 }
 
-int RunMode(ProgramMode mode, const std::string& firstArgument, int& argc, char** argv) {
+int RunMode(ProgramMode mode, const TDesktopStart& desktop, const std::string& firstArgument,
+            int& argc, char** argv) {
   switch (mode) {
     case ProgramMode::Service:
       return RunService(argc, argv);
@@ -83,7 +77,7 @@ int RunMode(ProgramMode mode, const std::string& firstArgument, int& argc, char*
     case ProgramMode::Desktop:
       break;
   }
-  return RunDesktop(firstArgument);
+  return RunDesktop(desktop, firstArgument);
 }
 
 }  // namespace
@@ -102,16 +96,15 @@ int RunProgram(int argc, char** argv) {
   // Before the first password is read: the service holds them while it runs unattended. The
   // stop signals were blocked in main, before anything else.
   if (mode == ProgramMode::Service) ForbidCoreDumps();
-  // The event loop's application object comes first: the engine's timers need it.
-  std::unique_ptr<QCoreApplication> app = CreateApplication(mode, argc, argv);
+  TDesktopStart desktop;
+  if (mode == ProgramMode::Desktop && !PrepareDesktopStart(desktop)) return 1;
+  TApplicationObject app(desktop.module, argc, argv);
 
   std::string error;
   std::unique_ptr<TGlobals> globals = TGlobals::Create(error);
   if (!globals) {
     std::fprintf(stderr, "zul: %s\n", error.c_str());
-    if (mode == ProgramMode::Desktop) {
-      MessageBox::Show(nullptr, kApplicationTitle, error, MessageBox::Icon::Error);
-    }
+    if (desktop.module) desktop.module->show_error(error.c_str());
     return 1;
   }
   Globals = globals.get();
@@ -120,7 +113,7 @@ int RunProgram(int argc, char** argv) {
       mode == ProgramMode::Service ? TZulGlobals::Mode::Service : TZulGlobals::Mode::Desktop);
   ZulGlobals = engine.get();
 
-  const int status = RunMode(mode, firstArgument, argc, argv);
+  const int status = RunMode(mode, desktop, firstArgument, argc, argv);
 
   engine.reset();
   ZulGlobals = nullptr;

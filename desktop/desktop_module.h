@@ -1,0 +1,35 @@
+#pragma once
+
+#include <stddef.h>
+
+// The desktop program as a module (zul-desktop.so) that zul loads in desktop mode alone, so that
+// the service never maps Qt Gui, Qt Widgets or a window system's libraries. The module has no
+// engine of its own: it binds to the engine, foundation and platform of the executable that
+// loads it, and so shares their one copy of every global. Its one entry point has a C signature
+// and returns the table below; zul checks the table's size and version before it uses it.
+
+extern "C" {
+
+struct ZulDesktopModule {
+  size_t size;          // sizeof(struct ZulDesktopModule) as the module was built
+  const char* version;  // the program's version text as the module was built
+
+  // Connects to the window system and creates the desktop's application object, which the
+  // settings and the engine need before they are made. Qt ends the process when the window
+  // system cannot be reached, so the caller makes sure that a display is there first.
+  void (*open_application)(int* argc, char** argv);
+  // Destroys it, once the engine and the settings are gone.
+  void (*close_application)(void);
+  // A modal error box with the program's title.
+  void (*show_error)(const char* text);
+  // Creates the main window and runs the event loop until the program ends; returns the exit
+  // status. first_argument is the program's first argument as main() got it.
+  int (*run_main_window)(const char* first_argument);
+};
+
+typedef const struct ZulDesktopModule* (*ZulDesktopModuleEntry)(void);
+
+}  // extern "C"
+
+// The name of the entry point, for dlsym.
+inline constexpr const char* kDesktopModuleEntry = "ZulDesktopModuleTable";
