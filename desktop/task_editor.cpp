@@ -1,0 +1,138 @@
+#include "desktop/task_editor.h"
+
+#include "desktop/design_size.h"
+#include "desktop/message_box.h"
+#include "desktop/task_texts.h"
+#include "engine/zul_globals.h"
+#include "foundation/globals.h"
+#include "ui_task_editor.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace zul {
+namespace {
+
+// The least width the command box keeps however long a typed verb gets.
+constexpr int kMinimumCommandWidth = 40;
+
+}  // namespace
+
+std::string QuotedCommandPath(const std::string& path) {
+  std::string quoted = "\"";
+  for (char c : path) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+TTaskEditor::TTaskEditor(QWidget* owner)
+    : QDialog(owner), ui_(std::make_unique<Ui::TTaskEditor>()) {
+  ui_->setupUi(this);
+  connect(ui_->ComboBox1, &QComboBox::currentTextChanged, this, &TTaskEditor::VerbChange);
+  connect(ui_->Button3, &QPushButton::clicked, this, &TTaskEditor::BrowseClick);
+  connect(ui_->Button4, &QPushButton::clicked, this, &TTaskEditor::TestClick);
+  // clicked comes from the user only, never from setChecked, so filling the box asks nothing.
+  connect(ui_->CheckBox1, &QCheckBox::clicked, this, &TTaskEditor::RunAsServiceClick);
+  ui_->CheckBox1->setEnabled(IsAdministrator());
+  FixAtDesignSize(this);
+  ui_->ComboBox1->setCurrentIndex(0);
+  VerbChange(ui_->ComboBox1->currentText());
+}
+
+TTaskEditor::~TTaskEditor() = default;
+
+void TTaskEditor::SetTask(const std::string& name, const std::string& command,
+                          const std::string& verb, bool runAsService) {
+  SetName(name);
+  ui_->Edit2->setText(QString::fromStdString(command));
+  ui_->ComboBox1->setCurrentText(QString::fromStdString(verb));
+  ui_->CheckBox1->setChecked(runAsService);
+}
+
+void TTaskEditor::SetName(const std::string& name) {
+  ui_->Edit1->setText(QString::fromStdString(name));
+}
+
+std::string TTaskEditor::TaskName() const {
+  return ui_->Edit1->text().toStdString();
+}
+
+std::string TTaskEditor::Command() const {
+  return ui_->Edit2->text().toStdString();
+}
+
+std::string TTaskEditor::Verb() const {
+  return ui_->ComboBox1->currentText().toStdString();
+}
+
+bool TTaskEditor::RunAsService() const {
+  return ui_->CheckBox1->isChecked();
+}
+
+void TTaskEditor::keyPressEvent(QKeyEvent* event) {
+  // Esc would reject the dialog; no button is a default one, so Enter closes nothing either.
+  if (event->key() == Qt::Key_Escape) return event->accept();
+  QDialog::keyPressEvent(event);
+}
+
+// The label shows the verb, and the command box fills the room between the label and the Browse
+// button, 5 pixels from each: the row's spacing.
+void TTaskEditor::VerbChange(const QString& verb) {
+  QLabel* label = ui_->Label4;
+  const QString text = verb + QString::fromUtf8(texts::kVerbLabelSuffix);
+  layout()->activate();
+  const int spacing = ui_->commandLine->spacing();
+  const int room = ui_->Button3->x() - label->x() - 2 * spacing - kMinimumCommandWidth;
+  const int wanted = label->fontMetrics().horizontalAdvance(text);
+  const int width = std::min(wanted, std::max(room, 0));
+  label->setText(width < wanted ? label->fontMetrics().elidedText(text, Qt::ElideMiddle, width)
+                                : text);
+  label->setToolTip(width < wanted ? text : QString());
+  label->setFixedWidth(width);
+  layout()->activate();
+}
+
+void TTaskEditor::BrowseClick() {
+  QFileDialog dialog(this);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  // Qt's own dialog: it honours the filter on the executable bit, and it adds nothing to the
+  // desktop's list of recent documents.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setNameFilters(
+      {QString::fromUtf8(texts::kProgramsFilter), QString::fromUtf8(texts::kAllFilesFilter)});
+  const auto applyFilter = [&dialog](const QString& filter) {
+    const QDir::Filters common = QDir::AllDirs | QDir::Files | QDir::NoDot | QDir::Hidden;
+    dialog.setFilter(filter == QString::fromUtf8(texts::kProgramsFilter)
+                         ? common | QDir::Executable
+                         : common);
+  };
+  connect(&dialog, &QFileDialog::filterSelected, &dialog, applyFilter);
+  applyFilter(dialog.selectedNameFilter());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  ui_->Edit2->setText(
+      QString::fromStdString(QuotedCommandPath(dialog.selectedFiles().first().toStdString())));
+}
+
+void TTaskEditor::TestClick() {
+  if (ui_->Edit2->text().isEmpty()) {
+    QApplication::beep();
+    ui_->Edit2->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  if (ZulGlobals) ZulGlobals->RunTask(Command(), Verb());
+}
+
+void TTaskEditor::RunAsServiceClick(bool checked) {
+  if (!checked) return;
+  const auto answer =
+      MessageBox::Show(this, texts::kRunAsServiceCaption, texts::kRunAsServiceWarning,
+                       MessageBox::Icon::Warning, QMessageBox::Yes | QMessageBox::No);
+  if (answer != QMessageBox::Yes) ui_->CheckBox1->setChecked(false);
+}
+
+}  // namespace zul
