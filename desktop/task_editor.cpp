@@ -33,7 +33,7 @@ std::string QuotedCommandPath(const std::string& path) {
 TTaskEditor::TTaskEditor(QWidget* owner)
     : QDialog(owner), ui_(std::make_unique<Ui::TTaskEditor>()) {
   ui_->setupUi(this);
-  connect(ui_->ComboBox1, &QComboBox::currentTextChanged, this, &TTaskEditor::VerbChange);
+  connect(ui_->ComboBox1, &QComboBox::currentTextChanged, this, [this] { VerbChange(); });
   connect(ui_->Button3, &QPushButton::clicked, this, &TTaskEditor::BrowseClick);
   connect(ui_->Button4, &QPushButton::clicked, this, &TTaskEditor::TestClick);
   // clicked comes from the user only, never from setChecked, so filling the box asks nothing.
@@ -41,7 +41,7 @@ TTaskEditor::TTaskEditor(QWidget* owner)
   ui_->CheckBox1->setEnabled(IsAdministrator());
   FixAtDesignSize(this);
   ui_->ComboBox1->setCurrentIndex(0);
-  VerbChange(ui_->ComboBox1->currentText());
+  VerbChange();
 }
 
 TTaskEditor::~TTaskEditor() = default;
@@ -81,20 +81,32 @@ void TTaskEditor::keyPressEvent(QKeyEvent* event) {
 }
 
 // The label shows the verb, and the command box fills the room between the label and the Browse
-// button, 5 pixels from each: the row's spacing.
-void TTaskEditor::VerbChange(const QString& verb) {
+// button, 5 pixels from each: the row's spacing. Only a verb too long to leave the box its least
+// width is shortened in the label, with the whole verb as its hint.
+void TTaskEditor::VerbChange() {
   QLabel* label = ui_->Label4;
-  const QString text = verb + QString::fromUtf8(texts::kVerbLabelSuffix);
-  layout()->activate();
-  const int spacing = ui_->commandLine->spacing();
-  const int room = ui_->Button3->x() - label->x() - 2 * spacing - kMinimumCommandWidth;
-  const int wanted = label->fontMetrics().horizontalAdvance(text);
-  const int width = std::min(wanted, std::max(room, 0));
-  label->setText(width < wanted ? label->fontMetrics().elidedText(text, Qt::ElideMiddle, width)
-                                : text);
+  const QString text = ui_->ComboBox1->currentText() + QString::fromUtf8(texts::kVerbLabelSuffix);
+  label->setText(text);
+  const int wanted = label->sizeHint().width();
+  int width = wanted;
+  // The row has its final width only once the dialog is laid out; showEvent comes back here.
+  if (isVisible()) {
+    const int room = ui_->commandLine->geometry().width() - ui_->Button3->width() -
+                     2 * ui_->commandLine->spacing() - kMinimumCommandWidth;
+    width = std::clamp(room, 0, wanted);
+  }
+  if (width < wanted) {
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, width));
+  }
   label->setToolTip(width < wanted ? text : QString());
   label->setFixedWidth(width);
-  layout()->activate();
+  // Lays the row out now, so that the command box has its place as soon as the verb changed.
+  ui_->GroupBox1->layout()->activate();
+}
+
+void TTaskEditor::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  VerbChange();
 }
 
 void TTaskEditor::BrowseClick() {

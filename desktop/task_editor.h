@@ -35,9 +35,10 @@ class TTaskEditor : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
-  void VerbChange(const QString& verb);
+  void VerbChange();
   void BrowseClick();
   void TestClick();
   void RunAsServiceClick(bool checked);
