@@ -68,6 +68,14 @@ void TScheduleGrid::SetFocusTarget(QWidget* target) {
   focus_target_ = target;
 }
 
+QSize TScheduleGrid::sizeHint() const {
+  constexpr int kDayWidth = 40;
+  constexpr int kShownRows = 10;
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  return QSize(ColumnWidth(0) + 7 * kDayWidth + bar + 11,
+               2 * kFrameWidth + kShownRows * (kRowHeight + kLineWidth));
+}
+
 bool TScheduleGrid::WheelTurn(const QPoint& globalPos, int delta) {
   if (!isEnabled() || !isVisible() || !rect().contains(mapFromGlobal(globalPos))) return false;
   const int sign = (delta > 0) - (delta < 0);

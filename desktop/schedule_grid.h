@@ -33,6 +33,9 @@ class TScheduleGrid : public QWidget {
 
   void SetFocusTarget(QWidget* target);
 
+  // Room for the hour labels, seven days of 40 pixels and the fixed row with nine hour rows.
+  QSize sizeHint() const override;
+
   // The wheel rule: while the grid is enabled and globalPos lies over it, the first visible
   // scrolling row moves by 3 rows against the sign of delta (a turn away from the user scrolls
   // up), kept within 1 and kLastTopRow. Returns whether it acted.

@@ -153,7 +153,8 @@ class TaskEditorTest : public QObject {
     QTest::mouseClick(Control<QPushButton>("Button3"), Qt::LeftButton);
     QCOMPARE(editor_->Command(), std::string("kept on cancel"));
 
-    WhenShown<QFileDialog>([program](QFileDialog* dialog) {
+    WhenShown<QFileDialog>([program, folder](QFileDialog* dialog) {
+      QCOMPARE(dialog->directory().absolutePath(), QDir::homePath());
       dialog->selectFile(program);
       static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept checks the file
     });
@@ -163,6 +164,15 @@ class TaskEditorTest : public QObject {
     const TTaskStart start = ZulGlobals->SplitTaskCommand(editor_->Command() + " -v");
     QCOMPARE(start.Program, path);
     QCOMPARE(start.Arguments, std::vector<std::string>{"-v"});
+
+    // The next browse starts in the folder of the chosen program.
+    QString shownFolder;
+    WhenShown<QFileDialog>([&shownFolder](QFileDialog* dialog) {
+      shownFolder = dialog->directory().absolutePath();
+      dialog->reject();
+    });
+    QTest::mouseClick(Control<QPushButton>("Button3"), Qt::LeftButton);
+    QCOMPARE(shownFolder, folder);
   }
 
   void aQuoteInsideAPathIsDoubled() {
