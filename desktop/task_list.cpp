@@ -131,8 +131,9 @@ void TTaskList::RemoveClick() {
 }
 
 bool TTaskList::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == list_ && event->type() == QEvent::KeyRelease &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+  // One removal per press of Delete, however long it is held.
+  const auto* key = event->type() == QEvent::KeyRelease ? static_cast<QKeyEvent*>(event) : nullptr;
+  if (watched == list_ && key && key->key() == Qt::Key_Delete && !key->isAutoRepeat()) {
     RemoveClick();
     return true;
   }
