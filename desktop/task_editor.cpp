@@ -129,9 +129,8 @@ void TTaskEditor::BrowseClick() {
       {QString::fromUtf8(texts::kProgramsFilter), QString::fromUtf8(texts::kAllFilesFilter)});
   const auto applyFilter = [&dialog](const QString& filter) {
     const QDir::Filters common = QDir::AllDirs | QDir::Files | QDir::NoDot;
-    dialog.setFilter(filter == QString::fromUtf8(texts::kProgramsFilter)
-                         ? common | QDir::Executable
-                         : common);
+    dialog.setFilter(filter == QString::fromUtf8(texts::kProgramsFilter) ? common | QDir::Executable
+                                                                         : common);
   };
   connect(&dialog, &QFileDialog::filterSelected, &dialog, applyFilter);
   applyFilter(dialog.selectedNameFilter());

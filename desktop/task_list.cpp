@@ -35,8 +35,8 @@ std::string Text(const QTreeWidgetItem& item, int column) {
 
 void SetUpLook(QTreeWidget& list) {
   list.setColumnCount(2);
-  list.setHeaderLabels({QString::fromUtf8(texts::kTaskNameColumn),
-                        QString::fromUtf8(texts::kTaskCommandColumn)});
+  list.setHeaderLabels(
+      {QString::fromUtf8(texts::kTaskNameColumn), QString::fromUtf8(texts::kTaskCommandColumn)});
   list.setRootIsDecorated(false);
   list.setItemsExpandable(false);
   list.setUniformRowHeights(true);

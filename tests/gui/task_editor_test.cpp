@@ -1,5 +1,5 @@
-#include "desktop/message_box.h"
 #include "desktop/task_editor.h"
+#include "desktop/message_box.h"
 #include "desktop/task_texts.h"
 #include "engine/zul_globals.h"
 #include "platform/launcher.h"
@@ -155,6 +155,7 @@ class TaskEditorTest : public QObject {
 
     WhenShown<QFileDialog>([program, folder](QFileDialog* dialog) {
       QCOMPARE(dialog->directory().absolutePath(), QDir::homePath());
+      QVERIFY(dialog->filter() & QDir::Executable);  // the programs filter comes first
       dialog->selectFile(program);
       static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept checks the file
     });
