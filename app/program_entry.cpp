@@ -95,8 +95,7 @@ int RunUninstall() {
     WriteProgramError(texts::kUninstallCannotAsk);
     return 1;
   }
-  return Uninstall(*prompts, TUninstallTarget::OfThisProcess()) == UninstallResult::Removed ? 0
-                                                                                            : 1;
+  return Uninstall(*prompts, TUninstallTarget::OfThisProcess()) == UninstallResult::Removed ? 0 : 1;
 }
 
 int RunMode(ProgramMode mode, const std::string& firstArgument, int& argc, char** argv) {

@@ -7,17 +7,22 @@ namespace zul {
 std::string RemovalScript(const std::string& folder, const std::string& file, pid_t process) {
   const std::string quotedFolder = ShellQuote(folder);
   const std::string quotedFile = ShellQuote(file);
-  // Once the process has ended, a file that did not go cannot go later: stop rather than loop.
-  return "#!/bin/sh\n"
-         "cd -- " + quotedFolder + " || exit 1\n"
-         "while kill -0 " + std::to_string(process) + " 2>/dev/null; do sleep 1; done\n"
-         "rm -f -- " + quotedFile + "\n"
-         "if [ -e " + quotedFile + " ]; then exit 1; fi\n"
-         "rm -f Events.log\n"
-         "rm -f ReadMe.txt\n"
-         "rm -f " + std::string(kRemovalScriptName) + "\n"
-         "cd ..\n"
-         "rmdir -- " + quotedFolder + "\n";
+  const std::string lines[] = {
+      "#!/bin/sh",
+      "cd -- " + quotedFolder + " || exit 1",
+      "while kill -0 " + std::to_string(process) + " 2>/dev/null; do sleep 1; done",
+      "rm -f -- " + quotedFile,
+      // Once the process has ended, a file that did not go cannot go later: stop, not loop.
+      "if [ -e " + quotedFile + " ]; then exit 1; fi",
+      "rm -f Events.log",
+      "rm -f ReadMe.txt",
+      std::string("rm -f ") + kRemovalScriptName,
+      "cd ..",
+      "rmdir -- " + quotedFolder,
+  };
+  std::string script;
+  for (const std::string& line : lines) script += line + "\n";
+  return script;
 }
 
 }  // namespace zul

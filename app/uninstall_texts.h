@@ -10,9 +10,9 @@ inline constexpr const char* kUninstallNeedsAdministrator =
     "Because the Tovira Zul Service is installed, to continue uninstalling you will need to log "
     "in as a system administror.  Please do so if you wish to continue uninstaltion.";
 inline constexpr const char* kUninstallQuestion =
-    "Are you sure you wish to uninstall Tovira Zul " ZUL_VERSION_TEXT "?  This will remove all "
-    "files and settings used by this application and dynamic updates will no longer be "
-    "performed.";
+    "Are you sure you wish to uninstall Tovira Zul " ZUL_VERSION_TEXT
+    "?  This will remove all files and settings used by this application and dynamic updates "
+    "will no longer be performed.";
 inline constexpr const char* kUninstallComplete = "Uninstall complete.";
 // The line added to the last message when the program's files belong to its package.
 inline constexpr const char* kUninstallPackageFiles =

@@ -307,16 +307,18 @@ def test_a_user_without_the_rights_is_warned_while_the_service_runs(sandbox, nob
 def test_the_message_box_says_no_unless_yes_is_chosen(sandbox, installed, zulreg, xdisplay):
     env = dict(sandbox.env)
     env["ZUL_FAKE_SYSTEMCTL_STATE"] = "inactive"
-    stdin = {"stdin": subprocess.DEVNULL}
 
     def start():
+        # No terminal: the display alone asks.
         return subprocess.Popen([installed.program, "-uninstall"], env=env,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, **stdin)
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
 
     proc = start()
     box = xdisplay.find_window(CAPTION)
     xdisplay.wait_settled(box)
     xdisplay.save_picture(box, sandbox.path("question.png"))
+    # Return presses the default button, No.
     xdisplay.key(box, "Return")
     assert proc.wait(timeout=30) == 1
     assert installed.untouched()

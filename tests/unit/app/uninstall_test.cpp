@@ -105,7 +105,9 @@ TEST(UninstallAnswerTest, OnlyYesOrYIsYes) {
 class FakePrompts : public TUninstallPrompts {
  public:
   explicit FakePrompts(bool yes) : yes_(yes) {}
-  void Warn(const std::string&, const std::string& text) override { said.push_back("warn " + text); }
+  void Warn(const std::string&, const std::string& text) override {
+    said.push_back("warn " + text);
+  }
   bool Confirm(const std::string& caption, const std::string& text) override {
     said.push_back("ask " + caption + ": " + text);
     return yes_;

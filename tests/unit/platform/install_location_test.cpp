@@ -20,12 +20,9 @@ TEST_F(InstallLocationTest, OnlyAPackageBuildInItsBinFolderIsAPackageInstall) {
     std::string executable;
     bool expected;
   } cases[] = {
-      {true, bin + "/zul", true},
-      {true, PathIn("bin") + "/zul", true},
-      {false, bin + "/zul", false},
-      {true, PathIn("opt") + "/zul", false},
-      {true, bin + "/sub/zul", false},
-      {true, "", false},
+      {true, bin + "/zul", true},      {true, PathIn("bin") + "/zul", true},
+      {false, bin + "/zul", false},    {true, PathIn("opt") + "/zul", false},
+      {true, bin + "/sub/zul", false}, {true, "", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsPackageLocation(c.packaged, c.executable, bin), c.expected)

@@ -35,8 +35,8 @@ TEST(ShellWordsTest, SplitsAsAShellDoesWithoutExpanding) {
 }
 
 TEST(ShellWordsTest, AQuotedWordReadsBackUnchanged) {
-  for (const char* word : {"", "plain", "a b", "it's", "''", "$HOME `id` \"x\" \\ *", "a\nb",
-                           "-rf", "多 字"}) {
+  for (const char* word :
+       {"", "plain", "a b", "it's", "''", "$HOME `id` \"x\" \\ *", "a\nb", "-rf", "多 字"}) {
     const auto words = SplitShellWords(ShellQuote(word) + " " + ShellQuote(word));
     ASSERT_TRUE(words.has_value()) << word;
     EXPECT_EQ(*words, Words({word, word})) << word;
