@@ -4,12 +4,11 @@
 #include "app/desktop_module_loader.h"
 #include "engine/zul_globals.h"
 #include "foundation/constants.h"
+#include "foundation/globals.h"
 #include "platform/display.h"
 #include "platform/window_identity.h"
 
 #include <QCoreApplication>
-
-#include <cstdio>
 
 namespace zul {
 
@@ -19,14 +18,14 @@ bool PrepareDesktopStart(TDesktopStart& start) {
     start.switchToRunningCopy = true;
     return true;
   }
-  if (!DisplayAvailable()) {
-    std::fprintf(stderr, "zul: %s\n", texts::kNoDisplay);
+  if (!WindowSystemAvailable()) {
+    WriteProgramError(texts::kNoDisplay);
     return false;
   }
   std::string error;
   start.module = LoadDesktopModule(error);
   if (!start.module) {
-    std::fprintf(stderr, "zul: %s\n", error.c_str());
+    WriteProgramError(error);
     return false;
   }
   return true;

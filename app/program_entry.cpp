@@ -1,11 +1,18 @@
 #include "app/program_entry.h"
 
 #include "app/app_texts.h"
+#include "app/desktop_module_loader.h"
 #include "app/desktop_start.h"
+#include "app/uninstall.h"
+#include "app/uninstall_prompts.h"
+#include "app/uninstall_texts.h"
 #include "engine/zul_globals.h"
+#include "foundation/constants.h"
 #include "foundation/globals.h"
 #include "platform/daemon.h"
+#include "platform/display.h"
 #include "platform/instance_lock.h"
+#include "platform/interaction.h"
 #include "platform/process_identity.h"
 #include "service/zul_service.h"
 
@@ -67,13 +74,38 @@ int RunService(int& argc, char** argv) {
   return RunServiceApplication(argc, argv);
 }
 
+// The uninstaller asks in the desktop module's message boxes on a display. Without one, or when
+// the module does not load (its line says why), it asks on the terminal.
+const ZulDesktopModule* UninstallBoxes() {
+  if (!DisplayAvailable()) return nullptr;
+  std::string error;
+  const ZulDesktopModule* desktop = LoadDesktopModule(error);
+  if (!desktop) WriteProgramError(error);
+  return desktop;
+}
+
+// With neither boxes nor a terminal nobody could say Yes, so the program refuses before it looks
+// at anything.
+int RunUninstall(const ZulDesktopModule* boxes) {
+  std::unique_ptr<TUninstallPrompts> prompts;
+  if (boxes) {
+    prompts = MakeMessageBoxPrompts(*boxes);
+  } else if (TerminalAvailable()) {
+    prompts = MakeTerminalPrompts();
+  } else {
+    WriteProgramError(texts::kUninstallCannotAsk);
+    return 1;
+  }
+  return Uninstall(*prompts, TUninstallTarget::OfThisProcess()) == UninstallResult::Removed ? 0 : 1;
+}
+
 int RunMode(ProgramMode mode, const TDesktopStart& desktop, const std::string& firstArgument,
             int& argc, char** argv) {
   switch (mode) {
     case ProgramMode::Service:
       return RunService(argc, argv);
     case ProgramMode::Uninstall:
-      return 0;
+      return RunUninstall(desktop.module);
     case ProgramMode::Desktop:
       break;
   }
@@ -98,13 +130,15 @@ int RunProgram(int argc, char** argv) {
   if (mode == ProgramMode::Service) ForbidCoreDumps();
   TDesktopStart desktop;
   if (mode == ProgramMode::Desktop && !PrepareDesktopStart(desktop)) return 1;
+  if (mode == ProgramMode::Uninstall) desktop.module = UninstallBoxes();
   TApplicationObject app(desktop.module, argc, argv);
 
   std::string error;
   std::unique_ptr<TGlobals> globals = TGlobals::Create(error);
   if (!globals) {
     std::fprintf(stderr, "zul: %s\n", error.c_str());
-    if (desktop.module) desktop.module->show_error(error.c_str());
+    if (desktop.module)
+      desktop.module->message_box(ZUL_BOX_ERROR, kApplicationTitle, error.c_str());
     return 1;
   }
   Globals = globals.get();

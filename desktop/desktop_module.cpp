@@ -25,8 +25,23 @@ void CloseApplication() {
   Application().reset();
 }
 
-void ShowError(const char* text) {
-  MessageBox::Show(nullptr, kApplicationTitle, text, MessageBox::Icon::Error);
+int ShowMessageBox(ZulMessageBox kind, const char* caption, const char* text) {
+  switch (kind) {
+    case ZUL_BOX_QUESTION:
+      return MessageBox::Show(nullptr, caption, text, MessageBox::Icon::Question,
+                              QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) == QMessageBox::Yes;
+    case ZUL_BOX_ERROR:
+      MessageBox::Show(nullptr, caption, text, MessageBox::Icon::Error);
+      break;
+    case ZUL_BOX_WARNING:
+      MessageBox::Show(nullptr, caption, text, MessageBox::Icon::Warning);
+      break;
+    case ZUL_BOX_INFORMATION:
+      MessageBox::Show(nullptr, caption, text, MessageBox::Icon::Information);
+      break;
+  }
+  return 0;
 }
 
 int RunMainWindow(const char* firstArgument) {
@@ -38,8 +53,10 @@ int RunMainWindow(const char* firstArgument) {
   return QCoreApplication::exec();
 }
 
-constexpr ZulDesktopModule kTable{sizeof(ZulDesktopModule), kVersionText, OpenApplication,
-                                  CloseApplication,         ShowError,    RunMainWindow};
+constexpr ZulDesktopModule kTable{
+    sizeof(ZulDesktopModule), kVersionText,   OpenApplication,
+    CloseApplication,         ShowMessageBox, RunMainWindow,
+};
 
 }  // namespace
 }  // namespace zul

@@ -78,9 +78,17 @@ TDisplayEnvironment TDisplayEnvironment::FromProcess() {
   return environment;
 }
 
-bool DisplayAvailable(const TDisplayEnvironment& environment) {
+bool WindowSystemAvailable(const TDisplayEnvironment& environment) {
   if (!NeedsDisplayServer(environment.qpaPlatform)) return true;
   return WaylandAnswers(environment) || XAnswers(environment);
+}
+
+bool DisplayAvailable(const TDisplayEnvironment& environment) {
+  // Qt takes the first platform of the list that loads, and these two always do.
+  const std::string& platforms = environment.qpaPlatform;
+  const std::string first = platforms.substr(0, platforms.find_first_of(";:"));
+  if (first == "offscreen" || first == "minimal") return false;
+  return WindowSystemAvailable(environment);
 }
 
 }  // namespace zul

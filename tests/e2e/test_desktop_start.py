@@ -11,6 +11,7 @@ import pytest
 from conftest import _check_stays_local, bin_dir, log_messages, read_text, wait_for
 from test_desktop import NAS_CURRENT, NAS_UPDATED, desktop_account  # noqa: F401 (a fixture)
 from test_spine import ALREADY_RUNNING, ENDING, STARTED, window_socket
+from test_uninstall import installed, terminals  # noqa: F401 (fixtures)
 
 NO_DISPLAY = 'zul: no display to open the window on; run it on a desktop, or use "zul -service"\n'
 
@@ -122,3 +123,45 @@ def test_a_module_in_a_folder_others_may_write_to_is_not_loaded(
     finally:
         proc.terminate()
         proc.wait(timeout=20)
+
+
+DESKTOP_LIBRARIES = ("libQt6Gui", "libQt6Widgets", "libX11", "libxcb", "libEGL", "libGLX",
+                     "zul-desktop.so")
+
+
+def mapped_desktop_libraries(pid):
+    with open(f"/proc/{pid}/maps", encoding="utf-8") as f:
+        paths = {line.split()[-1] for line in f if "/" in line}
+    return sorted({os.path.basename(p) for p in paths
+                   if os.path.basename(p).startswith(DESKTOP_LIBRARIES)})
+
+
+def test_the_service_maps_no_desktop_library_and_the_window_maps_its_module(
+        sandbox, refserver, zulreg, start_zul):
+    zulreg("set", "UpdateServer", "sz", refserver.url, check=True)
+    service = start_zul("-service")
+    assert wait_for(lambda: refserver.requests(), 30), service.stderr_text()
+    assert mapped_desktop_libraries(service.pid) == []
+
+    desktop = start_zul()
+    assert wait_for(lambda: os.path.exists(window_socket(sandbox)), 30), desktop.stderr_text()
+    mapped = mapped_desktop_libraries(desktop.pid)
+    assert "zul-desktop.so" in mapped and any(n.startswith("libQt6Widgets") for n in mapped)
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="the uninstaller's world needs root")
+def test_an_uninstaller_on_a_display_without_its_module_asks_on_the_terminal(
+        sandbox, installed, xdisplay, terminals):  # noqa: F811
+    # The copy has no module beside it, and none is installed in the library folder that the
+    # presets' builds name.
+    installed_module = "/usr/local/lib/tovira-zul/zul-desktop.so"
+    if os.path.exists(installed_module):
+        pytest.skip(f"{installed_module} is installed here")
+    env = dict(sandbox.env, ZUL_FAKE_SYSTEMCTL_STATE="inactive")
+    term = terminals([installed.program, "-uninstall"], env)
+    term.expect("zul: cannot load /")
+    term.expect("/tovira-zul/zul-desktop.so: ")
+    term.expect("[y/N] ")
+    term.send("n\n")
+    assert term.wait() == 1
+    assert installed.untouched()

@@ -32,30 +32,37 @@ class DisplayTest : public SandboxedTest {
   std::unique_ptr<FakeWindowSocket> wayland_;
 };
 
+// Windows open where a window system answers or Qt needs none; a message box also needs
+// somebody to look at it.
 TEST_F(DisplayTest, ADisplayCountsWhenItsSocketAnswersOrQtNeedsNone) {
   const struct {
     const char* qpa;
     const char* display;
     const char* wayland;
-    bool available;
+    bool windows;
+    bool seen;
   } cases[] = {
-      {"", "", "", false},
-      {"", ":7", "", true},
-      {"", ":7.0", "", true},
-      {"", "unix:7", "", true},
-      {"", ":8", "", false},  // the socket of an ended session
-      {"", ":9", "", false},
-      {"", "garbage", "", false},
-      {"", ":x", "", false},
-      {"", "remote.example:0", "", true},  // another host: left to Qt
-      {"", "", "wayland-7", true},
-      {"", "", "wayland-8", false},
-      {"", ":8", "wayland-7", true},
-      {"offscreen", "", "", true},
-      {"minimal:enable_fonts", "", "", true},
-      {"xcb", "", "", false},
-      {"wayland;xcb", "", "", false},
-      {"wayland-egl", "", "wayland-7", true},
+      {"", "", "", false, false},
+      {"", ":7", "", true, true},
+      {"", ":7.0", "", true, true},
+      {"", "unix:7", "", true, true},
+      {"", ":8", "", false, false},  // the socket of an ended session
+      {"", ":9", "", false, false},
+      {"", "garbage", "", false, false},
+      {"", ":x", "", false, false},
+      {"", "remote.example:0", "", true, true},  // another host: left to Qt
+      {"", "", "wayland-7", true, true},
+      {"", "", "wayland-8", false, false},
+      {"", ":8", "wayland-7", true, true},
+      {"xcb", ":7", "", true, true},
+      {"xcb", "", "", false, false},
+      {"wayland;xcb", "", "", false, false},
+      {"wayland-egl", "", "wayland-7", true, true},
+      {"vnc", "", "", true, true},
+      {"offscreen", "", "", true, false},
+      {"offscreen", ":7", "", true, false},
+      {"minimal:enable_fonts", ":7", "wayland-7", true, false},
+      {"offscreen;xcb", ":7", "", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.qpa) + " | " + c.display + " | " + c.wayland);
@@ -63,7 +70,8 @@ TEST_F(DisplayTest, ADisplayCountsWhenItsSocketAnswersOrQtNeedsNone) {
     environment.qpaPlatform = c.qpa;
     environment.display = c.display;
     environment.waylandDisplay = c.wayland;
-    EXPECT_EQ(DisplayAvailable(environment), c.available);
+    EXPECT_EQ(WindowSystemAvailable(environment), c.windows);
+    EXPECT_EQ(DisplayAvailable(environment), c.seen);
   }
 }
 
@@ -71,9 +79,9 @@ TEST_F(DisplayTest, AnAbsoluteWaylandSocketIsTakenAsItIs) {
   TDisplayEnvironment environment = Environment();
   environment.runtimeDir.clear();
   environment.waylandDisplay = PathIn("wayland-7");
-  EXPECT_TRUE(DisplayAvailable(environment));
+  EXPECT_TRUE(WindowSystemAvailable(environment));
   environment.waylandDisplay = "wayland-7";  // relative, with no runtime folder to find it in
-  EXPECT_FALSE(DisplayAvailable(environment));
+  EXPECT_FALSE(WindowSystemAvailable(environment));
 }
 
 }  // namespace
