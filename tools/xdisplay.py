@@ -268,6 +268,28 @@ class Tray:
             raise XDisplayError(f"no tray icon of {instance!r} within {timeout} s")
         return found[0]
 
+    def open_menu(self, icon, instance, known=(), point=None, timeout=30.0):
+        """Opens the icon's menu with a right click at point (icon coordinates, default its
+        centre; the menu opens there), and with another one when no menu shows within 3 s:
+        right after its menu has hidden a window, the program sometimes misses the first click
+        under trayer. Returns the menu: a new top-level window of the program (WM_CLASS
+        instance), not one of known."""
+        def menu():
+            tree = self.display.tree()
+            return next((w for w in self.display.windows_of(instance)
+                         if w != icon and w not in known and tree.get(w, (0,))[0] is None
+                         and self.display.is_viewable(w)), None)
+
+        def right_click():
+            _, _, width, height = self.display.geometry(icon)
+            self.display.click(icon, *(point or (width // 2, height // 2)), button=3)
+            return wait_for(menu, timeout=3)
+
+        found = wait_for(right_click, timeout, step=0)
+        if not found:
+            raise XDisplayError(f"the menu of tray icon {icon} never opened")
+        return found
+
     def close(self):
         stop_process(self.proc)
 

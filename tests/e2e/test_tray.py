@@ -61,24 +61,6 @@ def listed(zulreg):
     return {name: (kind, value) for name, kind, value in (l.split("\t", 2) for l in lines)}
 
 
-def popup_menu(display, icon, known):
-    """Opens the icon's menu with a right click, and with another one when the menu does not
-    show within 3 s (right after the menu has hidden the window, trayer's embedding sometimes
-    drops the first click); returns the menu's window."""
-    def menu():
-        tree = display.tree()
-        return next((w for w in display.windows_of("zul") if tree.get(w, (0,))[0] is None
-                     and w not in known and display.is_viewable(w)), None)
-
-    def right_click():
-        display.click(icon, *ICON_CENTRE, button=3)
-        return wait_for(menu, timeout=3)
-
-    found = wait_for(right_click, timeout=30, step=0)
-    assert found, "the tray menu never opened"
-    return found
-
-
 def menu_layout(display, menu):
     """The menu's rows from top to bottom as read from its picture: "entry" for a row of text
     (or the coloured band of the entry under the pointer), "separator" for a thin line across."""
@@ -108,21 +90,22 @@ def menu_layout(display, menu):
     return kinds
 
 
-def pick(display, icon, known, key):
+def pick(tray, icon, known, key):
     """Opens the menu and picks the entry by its key; the menu closes."""
-    menu = popup_menu(display, icon, known)
+    display = tray.display
+    menu = tray.open_menu(icon, "zul", known)
     display.xdotool("key", key)
     assert display.wait_gone(menu)
 
 
 def test_the_icon_is_embedded_and_its_menu_shows_hides_and_ends_the_program(
-        sandbox, zulreg, xdisplay, desktop):
+        sandbox, zulreg, xdisplay, tray, desktop):
     with_account(zulreg, Hidden=1)
     proc, icon = desktop()
     assert xdisplay.windows(MAIN) == [], "a hidden start shows no window"
-    known = {icon}
+    known = set()  # the main window, once shown
 
-    menu = popup_menu(xdisplay, icon, known)
+    menu = tray.open_menu(icon, "zul", known)
     assert menu_layout(xdisplay, menu) == ["entry", "entry", "separator", "entry", "separator",
                                            "entry"]
     xdisplay.xdotool("key", "a")
@@ -137,15 +120,15 @@ def test_the_icon_is_embedded_and_its_menu_shows_hides_and_ends_the_program(
     assert stored(zulreg, "Hidden") == "0"
     known.add(window)
 
-    pick(xdisplay, icon, known, "h")
+    pick(tray, icon, known, "h")
     assert xdisplay.wait_gone(window)
     assert stored(zulreg, "Hidden") == "1"
-    pick(xdisplay, icon, known, "s")
+    pick(tray, icon, known, "s")
     window = xdisplay.find_window(MAIN)
     known.add(window)
     assert stored(zulreg, "Hidden") == "0"
 
-    pick(xdisplay, icon, known, "x")
+    pick(tray, icon, known, "x")
     assert proc.wait(timeout=30) == 0, proc.stderr_text()
     assert all(stored(zulreg, name) is not None for name in GEOMETRY)
     assert log_messages(sandbox.desktop_log)[-1] == ENDING
