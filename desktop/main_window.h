@@ -70,6 +70,8 @@ class TZul : public QMainWindow {
   TTrayIcon* TrayIcon = nullptr;  // RxTrayIcon1 and PopupMenu2
 
   // --- the end of the session (main_window_session.cpp)
+  // The session manager's question before it ends the session (commitDataRequest).
+  void WMQueryEndSession();
   // The session manager's end of the session, SIGTERM, SIGINT and SIGHUP all come here: the
   // program ends as through the tray's Exit entry.
   void EndSession();

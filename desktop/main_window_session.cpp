@@ -37,11 +37,15 @@ void TZul::ListenForSessionEnd() {
   QApplication::setQuitOnLastWindowClosed(false);
   auto* stopSignals = new TStopSignalNotifier(this);
   connect(stopSignals, &TStopSignalNotifier::StopRequested, this, &TZul::EndSession);
-  // The session manager asks first whether the program may end: it may, and the closing that
-  // follows ends it instead of hiding it.
   connect(qApp, &QGuiApplication::commitDataRequest, this,
-          [this](QSessionManager&) { AllowClose = true; });
+          [this](QSessionManager&) { WMQueryEndSession(); });
   qApp->installEventFilter(new TQuitFilter(*this));
+}
+
+// The session manager asks first whether the program may end: it may, and a closing that
+// follows ends it instead of hiding it.
+void TZul::WMQueryEndSession() {
+  AllowClose = true;
 }
 
 void TZul::EndSession() {

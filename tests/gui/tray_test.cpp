@@ -173,6 +173,15 @@ class TrayTest : public QObject {
     QVERIFY(Globals->Exists(Setting::ZulTop));
   }
 
+  // Once the session manager has asked, closing the window ends the program instead of hiding.
+  void closingAfterTheEndOfSessionQueryEnds() {
+    TZul& window = f_.Open();
+    window.WMQueryEndSession();
+    window.close();
+    QVERIFY(window.Ended());
+    QVERIFY(Globals->Exists(Setting::ZulTop));
+  }
+
   // Last: it ends the application inside the dialog's loop, after which no loop runs.
   void closeMessageClosesTheDialogsAndSavesNothing() {
     TZul& window = f_.Open();
