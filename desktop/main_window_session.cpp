@@ -14,7 +14,7 @@ namespace {
 // keep the program running, and a hidden main window would not even be asked.
 class TQuitFilter : public QObject {
  public:
-  TQuitFilter(TZul& window) : QObject(&window), window_(window) {}
+  explicit TQuitFilter(TZul& window) : QObject(&window), window_(window) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
