@@ -47,7 +47,8 @@ TEST(StopSignalNotifierTest, NothingIsBlockedAndTheOldHandlingComesBack) {
     EXPECT_FALSE(second.Installed());
     sigset_t blocked;
     pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
-    for (const int signal : TStopSignalNotifier::kSignals) EXPECT_FALSE(sigismember(&blocked, signal));
+    for (const int signal : TStopSignalNotifier::kSignals)
+      EXPECT_FALSE(sigismember(&blocked, signal));
     EXPECT_EQ(StopsAfter(notifier, SIGHUP), std::vector<int>{SIGHUP});
     EXPECT_EQ(CountingHandlerCalls, 0);
   }
