@@ -8,7 +8,8 @@ import subprocess
 
 import pytest
 
-from conftest import _check_stays_local, bin_dir, log_messages, read_text, wait_for
+from conftest import (_check_stays_local, bin_dir, log_messages, read_text, stop_process,
+                      wait_for)
 from test_desktop import NAS_CURRENT, NAS_UPDATED, desktop_account  # noqa: F401 (a fixture)
 from test_spine import ALREADY_RUNNING, ENDING, STARTED, window_socket
 from test_uninstall import installed, terminals  # noqa: F401 (fixtures)
@@ -103,7 +104,7 @@ def test_a_module_that_is_no_module_is_named_with_the_loaders_reason(
 
 
 def test_a_module_in_a_folder_others_may_write_to_is_not_loaded(
-        sandbox, refserver, zulreg, copied_program):
+        sandbox, refserver, zulreg, desktop_account, copied_program):  # noqa: F811
     module = os.path.join(copied_program, "zul-desktop.so")
     shutil.copy2(os.path.join(bin_dir(), "app", "zul-desktop.so"), module)
     os.chmod(copied_program, 0o777)
@@ -121,8 +122,7 @@ def test_a_module_in_a_folder_others_may_write_to_is_not_loaded(
     try:
         assert wait_for(lambda: os.path.exists(window_socket(sandbox)), 30)
     finally:
-        proc.terminate()
-        proc.wait(timeout=20)
+        stop_process(proc)
 
 
 DESKTOP_LIBRARIES = ("libQt6Gui", "libQt6Widgets", "libX11", "libxcb", "libEGL", "libGLX",
