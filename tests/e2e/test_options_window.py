@@ -4,11 +4,13 @@ was however the task list was changed, and the service box installs, starts, sto
 the service through the systemctl stand-in for root only. The rules of the single controls are
 tested in tests/gui."""
 import os
-import subprocess
+import pwd
+import shutil
+import tempfile
 
 import pytest
 
-from conftest import log_messages, read_text, wait_for, wait_for_line
+from conftest import REDIRECTED, Sandbox, log_messages, read_text, wait_for, wait_for_line
 from test_desktop_window import CHECKING, M1, MAIN, DesktopWindow, with_account
 
 DIALOG = "選項"
@@ -213,4 +215,137 @@ def test_ok_writes_what_the_dialog_shows(sandbox, zulreg, xdisplay, main_window)
         ("2", task_values("Task_3", "/bin/true %IP", "開啟", 1, 0))]
     assert os.path.exists(os.path.join(sandbox.env["XDG_CONFIG_HOME"], "autostart",
                                        "Tovira Zul.desktop"))
+    assert proc.poll() is None
+
+
+def test_cancel_after_changing_the_tasks_leaves_the_store_as_it_was(sandbox, zulreg, xdisplay,
+                                                                     main_window):
+    store_tasks(zulreg, TASKS)
+    proc, main = main_window()
+    dialog = OptionsDialog(xdisplay, main)
+    before = store_snapshot(zulreg)
+    # "其他": the first task removed, the last one edited, one added, a tick flipped.
+    dialog.keys("Right", "Right", "Right")
+    dialog.tab()
+    dialog.keys("space")
+    dialog.tab()
+    dialog.keys("End", "Home", "Delete")
+    dialog.keys("End", "alt+e")
+    edit_task(xdisplay, dialog.id, command="changed")
+    dialog.keys("alt+a")
+    edit_task(xdisplay, dialog.id, command="added")
+    dialog.keys("End", "Home", "space")
+    dialog.close_with("alt+c", sandbox.desktop_log)
+    assert store_snapshot(zulreg) == before
+    assert proc.poll() is None
+
+
+UNIT = "ToviraZulService.service"
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="the service box is for root")
+@pytest.mark.parametrize("state, installed, calls", [
+    # Not installed: installed, enabled and started.
+    ("inactive", False, ["daemon-reload", f"enable {UNIT}", f"start --no-block {UNIT}"]),
+    # Installed and running: restarted, so that it reads the new settings.
+    ("active", True, [f"stop --no-block {UNIT}", f"start --no-block {UNIT}"]),
+])
+def test_ticked_service_box_installs_or_restarts_the_service(
+        sandbox, zulreg, xdisplay, main_window, state, installed, calls):
+    sandbox.env["ZUL_FAKE_SYSTEMCTL_STATE"] = state
+    unit = os.path.join(sandbox.env["ZUL_SYSTEMD_DIR"], UNIT)
+    if installed:
+        with open(unit, "w", encoding="utf-8") as f:
+            f.write("[Unit]\n")
+    _, main = main_window()
+    dialog = OptionsDialog(xdisplay, main)
+    assert sandbox.systemctl_log() == [f"is-active {UNIT}"]
+    if state != "active":
+        dialog.tab(3)
+        dialog.keys("space")
+    dialog.close_with("alt+o", sandbox.desktop_log)
+    assert sandbox.systemctl_log() == [f"is-active {UNIT}", *calls]
+    with open(unit, encoding="utf-8") as f:
+        assert installed or '"-service"' in f.read()
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="the service box is for root")
+def test_cleared_service_box_stops_and_removes_a_running_service(sandbox, zulreg, xdisplay,
+                                                                  main_window):
+    sandbox.env["ZUL_FAKE_SYSTEMCTL_STATE"] = "active"
+    unit = os.path.join(sandbox.env["ZUL_SYSTEMD_DIR"], UNIT)
+    with open(unit, "w", encoding="utf-8") as f:
+        f.write("[Unit]\n")
+    _, main = main_window()
+    dialog = OptionsDialog(xdisplay, main)
+    dialog.tab(3)
+    dialog.keys("space")
+    dialog.close_with("alt+o", sandbox.desktop_log)
+    assert sandbox.systemctl_log() == [
+        f"is-active {UNIT}", f"is-active {UNIT}", f"stop --no-block {UNIT}",
+        f"disable {UNIT}", "daemon-reload"]
+    assert not os.path.exists(unit)
+
+
+class AnotherUser:
+    """Runs a command as the user nobody: not root, so the service is not offered."""
+    NAME = "nobody"
+
+    def __init__(self):
+        self.uid = pwd.getpwnam(self.NAME).pw_uid
+
+    def prefix(self):
+        return ["setpriv", f"--reuid={self.uid}", f"--regid={self.uid}", "--clear-groups", "--"]
+
+
+@pytest.fixture
+def sandbox(request, tmp_path):
+    """The sandbox of conftest; with the parameter "another user" (indirect) in a folder that
+    user can reach, each redirected folder its own, and with a systemctl record it can write."""
+    if getattr(request, "param", None) != "another user":
+        box = Sandbox(tmp_path)
+        yield box
+        box.close()
+        return
+    user = AnotherUser()
+    root = tempfile.mkdtemp(prefix="zul-options-")
+    os.chmod(root, 0o711)
+    box = Sandbox(root)
+    for variable, _ in REDIRECTED:
+        os.chown(box.env[variable], user.uid, user.uid)
+    box.env["ZUL_RUNTIME_DIR"] = os.path.join(root, "run")
+    os.mkdir(box.env["ZUL_RUNTIME_DIR"], 0o700)
+    os.chown(box.env["ZUL_RUNTIME_DIR"], user.uid, user.uid)
+    with open(box.systemctl_calls, "w", encoding="utf-8"):
+        pass
+    os.chmod(box.systemctl_calls, 0o666)
+    yield box
+    box.close()
+    shutil.rmtree(root, ignore_errors=True)
+
+
+@pytest.mark.parametrize("sandbox", ["another user"], indirect=True)
+@pytest.mark.skipif(os.geteuid() != 0, reason="needs root to run the program as another user")
+def test_another_user_has_no_service_box_and_no_call_of_systemctl(sandbox, refserver, zulreg,
+                                                                  xdisplay, start_zul):
+    user = AnotherUser()
+    # The user's own store, and the machine store that the start guard reads.
+    for inside in (user, None):
+        zulreg("set", "UpdateServer", "sz", refserver.url, check=True, inside=inside)
+    with_account(lambda *args, **kw: zulreg(*args, inside=user, **kw))
+    proc = start_zul(inside=user)
+    main = xdisplay.find_window(MAIN)
+    log = os.path.join(sandbox.home, f"Zul - {user.NAME}.log")
+    wait_for_line(log, M1)
+    dialog = OptionsDialog(xdisplay, main)
+    # Without the service box the third stop is the tray password's box.
+    dialog.tab(3)
+    dialog.keys("space")
+    dialog.tab()
+    dialog.type("pw")
+    dialog.tab()
+    dialog.type("pw")
+    dialog.close_with("alt+o", log)
+    assert zulreg("get", "TrayPassword", inside=user).stdout == "pw\n"
+    assert sandbox.systemctl_log() == []
     assert proc.poll() is None
