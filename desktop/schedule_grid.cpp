@@ -29,13 +29,15 @@ QString HourLabel(int row) {
       .arg(row, 2, 10, QLatin1Char('0'));
 }
 
-QString CellText(int column, int row) {
-  if (row == 0 && column >= 1) return QString::fromLatin1(texts::kScheduleDays[column - 1]);
-  if (column == 0 && row >= 1) return HourLabel(row);
+}  // namespace
+
+QString TScheduleGrid::CellText(int column, int row) {
+  if (row == 0 && column >= 1 && column < kColumns) {
+    return QString::fromLatin1(texts::kScheduleDays[column - 1]);
+  }
+  if (column == 0 && row >= 1 && row < kRows) return HourLabel(row);
   return {};
 }
-
-}  // namespace
 
 TScheduleGrid::TScheduleGrid(QWidget* parent)
     : QWidget(parent), scroll_(new QScrollBar(Qt::Vertical, this)) {

@@ -38,6 +38,9 @@ class TScheduleGrid : public QWidget {
   // up), kept within 1 and kLastTopRow. Returns whether it acted.
   bool WheelTurn(const QPoint& globalPos, int delta);
 
+  // The text of a fixed cell: the day of a column in row 0, the hours of a row in column 0.
+  static QString CellText(int column, int row);
+
   int TopRow() const;  // the first visible scrolling row, 1 at the top
   int ColumnWidth(int column) const;
   // Where a cell is drawn, in the grid's coordinates; empty while it is scrolled out of view.

@@ -118,7 +118,7 @@ void TTaskEditor::BrowseClick() {
   dialog.setNameFilters(
       {QString::fromUtf8(texts::kProgramsFilter), QString::fromUtf8(texts::kAllFilesFilter)});
   const auto applyFilter = [&dialog](const QString& filter) {
-    const QDir::Filters common = QDir::AllDirs | QDir::Files | QDir::NoDot | QDir::Hidden;
+    const QDir::Filters common = QDir::AllDirs | QDir::Files | QDir::NoDot;
     dialog.setFilter(filter == QString::fromUtf8(texts::kProgramsFilter)
                          ? common | QDir::Executable
                          : common);

@@ -14,8 +14,9 @@ namespace zul {
 // task (caption the name, the command in the second column, the verb and the run-as-service
 // flag carried along unseen), loaded from and saved to the Tasks key of the settings store, and
 // the Add, Remove and Edit buttons with their task editor. Nothing reaches the store before
-// Save(), so a cancelled Options dialog leaves the tasks as they were. The list, the buttons
-// and the owner (the task editor's parent) must outlive this object.
+// Save(), so a cancelled Options dialog leaves the tasks as they were. The list is its QObject
+// parent and deletes it, unless the caller deletes it first; the buttons and the owner (the task
+// editor's parent) must outlive it.
 class TTaskList : public QObject {
   Q_OBJECT
  public:
