@@ -1,7 +1,7 @@
 // zul-dialog-shots: shows one dialog of the desktop program and saves a picture of it, for the
 // screenshots in docs/. It needs a real display (xcb, e.g. under xvfb-run).
 //
-//   zul-dialog-shots account|password|splash|about|options0…options3|proxy FILE.png
+//   zul-dialog-shots account|password|splash|about|task|options0…options3|proxy FILE.png
 //
 // optionsN is the Options dialog on page N, proxy its inner proxy page; the store holds two
 // tasks, a schedule with refused hours and a proxy, so that every page shows something.
@@ -12,6 +12,7 @@
 #include "desktop/options_dialog.h"
 #include "desktop/password_dialog.h"
 #include "desktop/splash_screen.h"
+#include "desktop/task_editor.h"
 #include "desktop/user_dialog.h"
 #include "desktop/zul_controller.h"
 #include "engine/zul_globals.h"
@@ -84,6 +85,11 @@ std::unique_ptr<QDialog> MakeDialog(const std::string& name) {
   if (name == "password") return std::make_unique<zul::TPassword>();
   if (name == "splash") return std::make_unique<zul::TSplashScreen>();
   if (name == "about") return std::make_unique<zul::TAbout>();
+  if (name == "task") {
+    auto editor = std::make_unique<zul::TTaskEditor>(nullptr);
+    editor->SetTask("Notify", "notify-send \"New address %IP\"", "開啟", false);
+    return editor;
+  }
   return nullptr;
 }
 
@@ -91,9 +97,10 @@ std::unique_ptr<QDialog> MakeDialog(const std::string& name) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr,
-                 "usage: zul-dialog-shots account|password|splash|about|options0…options3|proxy "
-                 "FILE.png\n");
+    std::fprintf(
+        stderr,
+        "usage: zul-dialog-shots account|password|splash|about|task|options0…options3|proxy "
+        "FILE.png\n");
     return kUsage;
   }
   zul::TSandboxedStore store;

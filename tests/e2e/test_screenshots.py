@@ -14,6 +14,12 @@ PICTURES = {
     "splash.png": (250, 150),
     "about_box.png": (200, 150),
     "tray_password.png": (150, 80),
+    "options_standard.png": (400, 350),
+    "options_connection.png": (400, 350),
+    "options_proxy.png": (400, 350),
+    "options_schedule.png": (400, 350),
+    "options_other.png": (400, 350),
+    "task_editor.png": (300, 180),
 }
 
 
