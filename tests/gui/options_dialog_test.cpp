@@ -1,6 +1,7 @@
 #include "desktop/options_dialog.h"
 
 #include "desktop/schedule_grid.h"
+#include "desktop/task_editor.h"
 #include "desktop/up_down.h"
 #include "desktop/zul_controller.h"
 #include "engine/address_detection.h"
@@ -379,6 +380,21 @@ class OptionsDialogTest : public QObject {
     QVERIFY(!ZulGlobals->UseScheduleList());
     QVERIFY(!Globals->Exists(Setting::ScheduleList));
     QCOMPARE(f_.sandbox->LogText(), before);
+  }
+
+  // A closing message that comes while the task editor is open ends both dialogs' loops.
+  void endingTheProgramClosesTheDialogAndItsTaskEditor() {
+    TZul& window = f_.Open(false);
+    WhenShown<TOptions>([](TOptions* dialog) {
+      dialog->ShowPage(3);
+      Child<QPushButton>(dialog, "Button3")->click();
+    });
+    WhenShown<TTaskEditor>([&window](TTaskEditor*) { window.EndApplication(); });
+    window.Button2Click();
+    QVERIFY(window.Ended());
+    QCOMPARE(window.OptionsDialog, nullptr);
+    QVERIFY(!Globals->Registry.OpenKey(Globals->SettingsKey + "\\Tasks", false));
+    Globals->RestoreSettingsKey();
   }
 
   // --- looks
