@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kIntervalStepMs = 300000;
 constexpr int kNumberBoxMaximum = 32767;
-constexpr int kDefaultProxyPort = 8080;
 constexpr int kDefaultLogSize = 100;
 
 // A page control sizes itself for the pages it shows only; with this it makes room for the
@@ -46,8 +45,8 @@ TOptions::TOptions(TZulController& controller, QWidget* parent)
   ui_->UpDown2->SetRange(1, kNumberBoxMaximum);
   ui_->UpDown2->SetPosition(kDefaultLogSize);
   ui_->UpDown2->SetAssociate(ui_->Edit7);
-  port_box_ = new TNumberBox(ui_->Edit1, ui_->UpDown1, kDefaultProxyPort, this);
-  log_size_box_ = new TNumberBox(ui_->Edit7, ui_->UpDown2, kDefaultLogSize, this);
+  new TNumberBox(ui_->Edit1, ui_->UpDown1, kDefaultProxyPort, this);
+  new TNumberBox(ui_->Edit7, ui_->UpDown2, kDefaultLogSize, this);
   tasks_ = new TTaskList(ui_->ListView1, ui_->Button3, ui_->Button4, ui_->Button5, this);
   ConnectRules();
   CountHiddenPagesIn(ui_->PageControl1);

@@ -12,7 +12,6 @@ class TOptions;
 
 namespace zul {
 
-class TNumberBox;
 class TTaskList;
 class TZulController;
 
@@ -59,11 +58,11 @@ class TOptions : public QDialog {
   void Edit4Change();
   void TrackBar1Change();
 
+  static constexpr int kDefaultProxyPort = 8080;  // Edit1 shows it while the proxy is off
+
   std::unique_ptr<Ui::TOptions> ui_;
   TZulController& controller_;
-  TNumberBox* port_box_ = nullptr;      // Edit1 with UpDown1
-  TNumberBox* log_size_box_ = nullptr;  // Edit7 with UpDown2
-  TTaskList* tasks_ = nullptr;          // ListView1 with Button3, Button4 and Button5
+  TTaskList* tasks_ = nullptr;  // ListView1 with Button3, Button4 and Button5
 };
 
 }  // namespace zul

@@ -13,7 +13,6 @@ namespace zul {
 namespace {
 
 constexpr int kMinutesPerStep = 5;
-constexpr int kDefaultProxyPort = 8080;
 
 void SetEnabled(std::initializer_list<QWidget*> controls, bool enabled) {
   for (QWidget* control : controls) control->setEnabled(enabled);
