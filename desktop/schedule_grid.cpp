@@ -2,12 +2,12 @@
 
 #include "desktop/schedule_texts.h"
 
+#include <qdrawutil.h>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
-#include <qdrawutil.h>
 
 #include <algorithm>
 
@@ -68,6 +68,14 @@ void TScheduleGrid::SetFocusTarget(QWidget* target) {
   focus_target_ = target;
 }
 
+QSize TScheduleGrid::sizeHint() const {
+  constexpr int kDayWidth = 40;
+  constexpr int kShownRows = 10;
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  return QSize(ColumnWidth(0) + 7 * kDayWidth + bar + 11,
+               2 * kFrameWidth + kShownRows * (kRowHeight + kLineWidth));
+}
+
 bool TScheduleGrid::WheelTurn(const QPoint& globalPos, int delta) {
   if (!isEnabled() || !isVisible() || !rect().contains(mapFromGlobal(globalPos))) return false;
   const int sign = (delta > 0) - (delta < 0);
@@ -80,7 +88,8 @@ int TScheduleGrid::TopRow() const {
 }
 
 int TScheduleGrid::ColumnWidth(int column) const {
-  const int hours = fontMetrics().horizontalAdvance(QString::fromLatin1(texts::kScheduleWidestHour)) + 5;
+  const int hours =
+      fontMetrics().horizontalAdvance(QString::fromLatin1(texts::kScheduleWidestHour)) + 5;
   if (column == 0) return hours;
   const int days =
       std::max(width() - hours - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 11, 0);
@@ -115,9 +124,8 @@ void TScheduleGrid::PaintCell(QPainter& painter, int column, int row) const {
   const QRect cell = CellRect(column, row);
   if (cell.isEmpty()) return;
   if (column >= 1 && row >= 1) {
-    const QColor fill =
-        !isEnabled() ? palette().color(QPalette::Window) : Mark(column, row) ? kAllowed : kRefused;
-    painter.fillRect(cell, fill);
+    painter.fillRect(cell, isEnabled() ? (Mark(column, row) ? kAllowed : kRefused)
+                                       : palette().color(QPalette::Window));
     return;
   }
   // Fixed cells: a raised button face with its line, the text at the left.

@@ -21,17 +21,20 @@ class TScheduleGrid : public QWidget {
   static constexpr int kColumns = 8;
   static constexpr int kRows = 25;
   static constexpr int kRowHeight = 16;
-  static constexpr int kLineWidth = 1;   // the line after each cell
-  static constexpr int kFrameWidth = 2;  // the sunken border
+  static constexpr int kLineWidth = 1;    // the line after each cell
+  static constexpr int kFrameWidth = 2;   // the sunken border
   static constexpr int kLastTopRow = 16;  // the wheel keeps the first scrolling row up to here
 
   explicit TScheduleGrid(QWidget* parent = nullptr);
 
   void SetMarks(const TScheduleList& marks);  // non-zero is a set mark
-  TScheduleList Marks() const;                 // 1 for a set mark, 0 for a clear one
+  TScheduleList Marks() const;                // 1 for a set mark, 0 for a clear one
   bool Mark(int column, int row) const;
 
   void SetFocusTarget(QWidget* target);
+
+  // Room for the hour labels, seven days of 40 pixels and the fixed row with nine hour rows.
+  QSize sizeHint() const override;
 
   // The wheel rule: while the grid is enabled and globalPos lies over it, the first visible
   // scrolling row moves by 3 rows against the sign of delta (a turn away from the user scrolls

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -109,9 +110,18 @@ void TTaskEditor::showEvent(QShowEvent* event) {
   VerbChange();
 }
 
+// The folder of the program the command names, when there is one, else the home folder.
+QString TTaskEditor::StartFolder() const {
+  const std::string program = ZulGlobals ? ZulGlobals->SplitTaskCommand(Command()).Program : "";
+  const QFileInfo file(QString::fromStdString(program));
+  if (!program.empty() && file.isAbsolute() && file.dir().exists()) return file.absolutePath();
+  return QDir::homePath();
+}
+
 void TTaskEditor::BrowseClick() {
   QFileDialog dialog(this);
   dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setDirectory(StartFolder());
   // Qt's own dialog: it honours the filter on the executable bit, and it adds nothing to the
   // desktop's list of recent documents.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -119,9 +129,8 @@ void TTaskEditor::BrowseClick() {
       {QString::fromUtf8(texts::kProgramsFilter), QString::fromUtf8(texts::kAllFilesFilter)});
   const auto applyFilter = [&dialog](const QString& filter) {
     const QDir::Filters common = QDir::AllDirs | QDir::Files | QDir::NoDot;
-    dialog.setFilter(filter == QString::fromUtf8(texts::kProgramsFilter)
-                         ? common | QDir::Executable
-                         : common);
+    dialog.setFilter(filter == QString::fromUtf8(texts::kProgramsFilter) ? common | QDir::Executable
+                                                                         : common);
   };
   connect(&dialog, &QFileDialog::filterSelected, &dialog, applyFilter);
   applyFilter(dialog.selectedNameFilter());

@@ -40,6 +40,7 @@ class TTaskEditor : public QDialog {
  private:
   void VerbChange();
   void BrowseClick();
+  QString StartFolder() const;
   void TestClick();
   void RunAsServiceClick(bool checked);
 

@@ -35,8 +35,8 @@ std::string Text(const QTreeWidgetItem& item, int column) {
 
 void SetUpLook(QTreeWidget& list) {
   list.setColumnCount(2);
-  list.setHeaderLabels({QString::fromUtf8(texts::kTaskNameColumn),
-                        QString::fromUtf8(texts::kTaskCommandColumn)});
+  list.setHeaderLabels(
+      {QString::fromUtf8(texts::kTaskNameColumn), QString::fromUtf8(texts::kTaskCommandColumn)});
   list.setRootIsDecorated(false);
   list.setItemsExpandable(false);
   list.setUniformRowHeights(true);
@@ -131,8 +131,9 @@ void TTaskList::RemoveClick() {
 }
 
 bool TTaskList::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == list_ && event->type() == QEvent::KeyRelease &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+  // One removal per press of Delete, however long it is held.
+  const auto* key = event->type() == QEvent::KeyRelease ? static_cast<QKeyEvent*>(event) : nullptr;
+  if (watched == list_ && key && key->key() == Qt::Key_Delete && !key->isAutoRepeat()) {
     RemoveClick();
     return true;
   }

@@ -169,8 +169,10 @@ class ScheduleGridTest : public QObject {
     other_->setFocus();
     // Outside every cell: the line after a cell, and the border.
     const QRect cell = grid_->CellRect(1, 1);
-    QTest::mouseClick(grid_, Qt::LeftButton, Qt::NoModifier, QPoint(cell.right() + 1, cell.center().y()));
-    QTest::mouseClick(grid_, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));  // QTest reads (0, 0) as the middle
+    QTest::mouseClick(grid_, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(cell.right() + 1, cell.center().y()));
+    QTest::mouseClick(grid_, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(1, 1));  // QTest reads (0, 0) as the middle
     QVERIFY(grid_->Marks() == ones);
     QVERIFY(box_->hasFocus());
   }

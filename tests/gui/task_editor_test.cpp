@@ -1,5 +1,5 @@
-#include "desktop/message_box.h"
 #include "desktop/task_editor.h"
+#include "desktop/message_box.h"
 #include "desktop/task_texts.h"
 #include "engine/zul_globals.h"
 #include "platform/launcher.h"
@@ -153,7 +153,9 @@ class TaskEditorTest : public QObject {
     QTest::mouseClick(Control<QPushButton>("Button3"), Qt::LeftButton);
     QCOMPARE(editor_->Command(), std::string("kept on cancel"));
 
-    WhenShown<QFileDialog>([program](QFileDialog* dialog) {
+    WhenShown<QFileDialog>([program, folder](QFileDialog* dialog) {
+      QCOMPARE(dialog->directory().absolutePath(), QDir::homePath());
+      QVERIFY(dialog->filter() & QDir::Executable);  // the programs filter comes first
       dialog->selectFile(program);
       static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept checks the file
     });
@@ -163,6 +165,15 @@ class TaskEditorTest : public QObject {
     const TTaskStart start = ZulGlobals->SplitTaskCommand(editor_->Command() + " -v");
     QCOMPARE(start.Program, path);
     QCOMPARE(start.Arguments, std::vector<std::string>{"-v"});
+
+    // The next browse starts in the folder of the chosen program.
+    QString shownFolder;
+    WhenShown<QFileDialog>([&shownFolder](QFileDialog* dialog) {
+      shownFolder = dialog->directory().absolutePath();
+      dialog->reject();
+    });
+    QTest::mouseClick(Control<QPushButton>("Button3"), Qt::LeftButton);
+    QCOMPARE(shownFolder, folder);
   }
 
   void aQuoteInsideAPathIsDoubled() {

@@ -1,5 +1,5 @@
-#include "desktop/task_editor.h"
 #include "desktop/task_list.h"
+#include "desktop/task_editor.h"
 #include "foundation/globals.h"
 #include "tests/gui/gui_sandbox.h"
 #include "tests/gui/modal_steps.h"
