@@ -128,6 +128,8 @@ int RunProgram(int argc, char** argv) {
   // Before the first password is read: the service holds them while it runs unattended. The
   // stop signals were blocked in main, before anything else.
   if (mode == ProgramMode::Service) ForbidCoreDumps();
+  // What touches the window system is settled before anything does: the running copy, the
+  // display, the desktop module.
   TDesktopStart desktop;
   if (mode == ProgramMode::Desktop && !PrepareDesktopStart(desktop)) return 1;
   if (mode == ProgramMode::Uninstall) desktop.module = UninstallBoxes();
