@@ -7,12 +7,14 @@ import subprocess
 import sys
 import time
 
-from benchlib import BIN, SRC, ZUL, RefServer, Sandbox, row, wait_for
+from benchlib import (BENCH_PASSWORD, BENCH_USER, BIN, SRC, ZUL, RefServer, Sandbox,
+                      many_host_names, many_hosts_accounts, row, wait_for)
 
 sys.path.insert(0, os.path.join(SRC, "tools"))
 from xdisplay import XDisplay  # noqa: E402
 
 CAPTION = "Tovira Zul v2.1.4"
+HOSTS = 1000
 
 
 def stop(proc):
@@ -56,6 +58,8 @@ def main():
         sandbox.reg("set", "UpdateServer", "sz", server.url)
         sandbox.reg("set", "Username", "sz", "demo@example.com")
         sandbox.reg("set", "Password", "protected", "demo")
+        # Without a stored tray password the account is wiped at the start.
+        sandbox.reg("set", "TrayPassword", "protected", "")
         sandbox.reg("set", "Checked", "sz", "office|nas|")
         sandbox.reg("set", "DisplaySplash", "dword", "0")
         env = display.env(sandbox.env)
@@ -67,11 +71,19 @@ def main():
         display.close()
         server.close()
         sandbox.close()
-    # It makes a sandbox of its own and draws offscreen.
-    pieces = subprocess.run([os.path.join(BIN, "bench", "zul-bench-desktop")],
-                            env=dict(os.environ, QT_QPA_PLATFORM="offscreen"), check=True,
-                            capture_output=True, text=True).stdout
-    sys.stdout.write(pieces)
+    # It makes a sandbox of its own and draws offscreen; its round goes to a server of its own.
+    sandbox = Sandbox()
+    server = RefServer(sandbox, many_hosts_accounts(sandbox, HOSTS))
+    try:
+        env = dict(sandbox.env, ZUL_BENCH_SERVER=server.url, ZUL_BENCH_USER=BENCH_USER,
+                   ZUL_BENCH_PASSWORD=BENCH_PASSWORD,
+                   ZUL_BENCH_HOSTS="|".join(many_host_names(HOSTS)))
+        pieces = subprocess.run([os.path.join(BIN, "bench", "zul-bench-desktop")], env=env,
+                                check=True, capture_output=True, text=True).stdout
+        sys.stdout.write(pieces)
+    finally:
+        server.close()
+        sandbox.close()
 
 
 if __name__ == "__main__":
