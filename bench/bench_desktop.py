@@ -2,28 +2,17 @@
 the start (its first round done against the reference server), and the medians of the desktop
 pieces measured by zul-bench-desktop (1000 host rows, log lines at the 500-message cap)."""
 import os
-import signal
 import subprocess
 import sys
 import time
 
-from benchlib import (BENCH_PASSWORD, BENCH_USER, BIN, SRC, ZUL, RefServer, Sandbox,
-                      many_host_names, many_hosts_accounts, row, wait_for)
+from benchlib import (BENCH_PASSWORD, BENCH_USER, BIN, ZUL, RefServer, Sandbox,
+                      many_host_names, many_hosts_accounts, row, stop_process, wait_for)
 
-sys.path.insert(0, os.path.join(SRC, "tools"))
-from xdisplay import XDisplay  # noqa: E402
+from xdisplay import XDisplay  # noqa: E402  (benchlib put tools/ on the path)
 
 CAPTION = "Tovira Zul v2.1.4"
 HOSTS = 1000
-
-
-def stop(proc):
-    proc.send_signal(signal.SIGTERM)
-    try:
-        proc.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
 
 
 def window_shown_ms(display, env, rounds=5):
@@ -33,7 +22,7 @@ def window_shown_ms(display, env, rounds=5):
         proc = subprocess.Popen([ZUL], env=env, stderr=subprocess.DEVNULL)
         window = display.find_window(CAPTION, step=0.002)
         samples.append((time.monotonic() - start) * 1000)
-        stop(proc)
+        stop_process(proc)
         display.wait_gone(window)
     samples.sort()
     return samples[len(samples) // 2]
@@ -46,7 +35,7 @@ def resident_kib_after(env, server, seconds=30):
     time.sleep(max(0.0, seconds - (time.monotonic() - start)))
     with open(f"/proc/{proc.pid}/status", encoding="ascii") as f:
         rss = next(int(l.split()[1]) for l in f if l.startswith("VmRSS:"))
-    stop(proc)
+    stop_process(proc)
     return rss
 
 

@@ -3,14 +3,16 @@ redirected, the reference update server on 127.0.0.1, and the program's executab
 here reaches past 127.0.0.1."""
 import json
 import os
-import signal
 import subprocess
+import sys
 import tempfile
 import time
 import urllib.request
 
 BIN = os.environ["ZUL_BIN_DIR"]
 SRC = os.environ["ZUL_SOURCE_DIR"]
+sys.path.insert(0, os.path.join(SRC, "tools"))
+from xdisplay import stop_process  # noqa: E402,F401  (one way to end a process)
 ZUL = os.path.join(BIN, "app", "zul")
 ZUL_REG = os.path.join(BIN, "tools", "zul-reg")
 # curl honours these; a benchmark must never be sent through a proxy of the machine.
@@ -149,15 +151,6 @@ def mapped_libraries(pid):
             if len(parts) == 6 and ".so" in os.path.basename(parts[5].strip()):
                 names.add(os.path.basename(parts[5].strip()))
     return sorted(names)
-
-
-def stop_process(proc):
-    proc.send_signal(signal.SIGTERM)
-    try:
-        proc.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
 
 
 def note(text):
