@@ -47,7 +47,7 @@ class TAddressDetector {
     bool NoCache = true;
     bool RetryTimerOnAtStart = false;
     std::string ErrorText;              // the text before the delay in the failure line
-    bool EventsBeforeSleep = false;     // the service's wait: events first, then the sleep
+    bool EventsBeforeSleep = false;     // the service's wait: pending events first, then the wait
     bool RereadExternalUpdate = false;  // the service sets the interval before each such check
     bool AdapterForcesUpdate = false;   // desktop: with Adapter set every success is new
   };
