@@ -143,6 +143,10 @@ void TAddressDetector::IPWatcherTimer() {
   CheckRemoteAddress();
 }
 
+void TAddressDetector::AdaptersChanged() {
+  if (IPWatcher->Enabled()) IPWatcherTimer();
+}
+
 void TAddressDetector::ExternalIPWatcherTimer() {
   if (driver_.WatchHeldBack()) return;
   ExternalIPWatcher->SetEnabled(false);

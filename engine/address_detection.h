@@ -78,6 +78,9 @@ class TAddressDetector {
   void SetAddressMode(bool internal);
   void IPGrabberRequestDone(THttpClient* sender, THttpRequest kind, uint16_t error);
   void IPWatcherTimer();
+  // The kernel reported a changed adapter table: in internal mode the watcher's tick runs now
+  // instead of at its next turn.
+  void AdaptersChanged();
   void ExternalIPWatcherTimer();
   void RetryGrabberTimerTimer();
 
