@@ -17,6 +17,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -125,12 +127,21 @@ int AnsweredRows(zul::TZulController& controller) {
   return answered;
 }
 
+qint64 ThreadCpuNs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // A 1 ms timer runs through the round; the longest gap between two of its ticks, less its
-// interval, is the longest the loop was blocked (in a nested wait's sleep, say).
+// interval, is the longest the loop went without turning (in a nested wait's sleep, say). On a
+// busy machine a gap also holds the time the thread waited for a processor, so the thread's own
+// CPU time within the gaps is given too: what the handlers themselves took.
 void BenchRound(const std::string& server) {
   const std::string hosts = qEnvironmentVariable("ZUL_BENCH_HOSTS").toStdString() + "|";
   zul::Globals->Registry.WriteString("UpdateServer", server);
-  zul::Globals->Registry.WriteString("Username", qEnvironmentVariable("ZUL_BENCH_USER").toStdString());
+  zul::Globals->Registry.WriteString("Username",
+                                     qEnvironmentVariable("ZUL_BENCH_USER").toStdString());
   zul::Globals->SetPassword(qEnvironmentVariable("ZUL_BENCH_PASSWORD").toStdString());
   zul::Globals->Registry.WriteString("Checked", hosts);
   zul::TZulController controller;
@@ -140,13 +151,15 @@ void BenchRound(const std::string& server) {
 
   QElapsedTimer clock;
   clock.start();
-  qint64 lastTick = 0, longestGap = 0;
+  qint64 lastTick = 0, lastCpu = 0, longestGap = 0, longestBusy = 0;
   QTimer probe;
   probe.setTimerType(Qt::PreciseTimer);
   QObject::connect(&probe, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
+    const qint64 now = clock.nsecsElapsed(), cpu = ThreadCpuNs();
     longestGap = std::max(longestGap, now - lastTick);
+    longestBusy = std::max(longestBusy, cpu - lastCpu);
     lastTick = now;
+    lastCpu = cpu;
   });
   QEventLoop loop;
   QTimer done;
@@ -156,6 +169,7 @@ void BenchRound(const std::string& server) {
   done.start(5);
   probe.start(1);
   lastTick = clock.nsecsElapsed();
+  lastCpu = ThreadCpuNs();
   const qint64 start = lastTick;
   controller.UpdateNow1Click();
   loop.exec();
@@ -164,6 +178,8 @@ void BenchRound(const std::string& server) {
               rows, roundMs);
   std::printf("desktop event loop longest block during that round (1 ms timer probe)\t%.1f\tms\n",
               static_cast<double>(longestGap) / 1e6 - 1.0);
+  std::printf("desktop event loop longest block: the thread's CPU time in it\t%.1f\tms\n",
+              static_cast<double>(longestBusy) / 1e6);
   if (AnsweredRows(controller) < rows)
     std::fprintf(stderr, "zul-bench-desktop: %d of %d rows answered\n", AnsweredRows(controller),
                  rows);
