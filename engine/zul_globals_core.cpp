@@ -1,10 +1,10 @@
 #include "engine/zul_globals.h"
 
+#include "engine/address_detection.h"
 #include "engine/engine_texts.h"
 #include "engine/main_window.h"
 #include "foundation/constants.h"
 #include "foundation/globals.h"
-#include "engine/address_detection.h"
 #include "platform/adapter_watch.h"
 #include "platform/adapters.h"
 #include "platform/clock.h"

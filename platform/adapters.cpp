@@ -108,8 +108,8 @@ bool ReadAdapterTable(std::vector<AdapterAddress>& entries) {
 bool RefreshAdapterCache() {
   TAdapterCopy fresh;
   fresh.Readable = ReadSystemTable(fresh.Table);
-  const bool changed = !Copy() || fresh.Readable != Copy()->Readable ||
-                       !SameTable(fresh.Table, Copy()->Table);
+  const bool changed =
+      !Copy() || fresh.Readable != Copy()->Readable || !SameTable(fresh.Table, Copy()->Table);
   Copy() = std::move(fresh);
   return changed && !Fixed();
 }

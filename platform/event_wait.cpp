@@ -32,7 +32,8 @@ void RunEventLoopStep(const std::function<bool()>& done) {
   wake.setSingleShot(true);
   wake.setTimerType(Qt::PreciseTimer);
   do {
-    if (!wake.isActive()) wake.start(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+    if (!wake.isActive())
+      wake.start(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   } while (!done() && !deadline.hasExpired());
 }

@@ -63,8 +63,8 @@ TEST(RoutingMessagesTest, OnlyIPv4AddressesLinksAndLostMessagesTouchTheTable) {
       {"link added", Messages().Link(RTM_NEWLINK), true},
       {"link removed", Messages().Link(RTM_DELLINK), true},
       {"messages lost", Messages().Add(NLMSG_OVERRUN, nullptr, 0), true},
-      {"IPv6 then IPv4",
-       Messages().Address(RTM_NEWADDR, AF_INET6).Address(RTM_DELADDR, AF_INET), true},
+      {"IPv6 then IPv4", Messages().Address(RTM_NEWADDR, AF_INET6).Address(RTM_DELADDR, AF_INET),
+       true},
       {"address message without its body", Messages().Add(RTM_NEWADDR, nullptr, 0), true},
       {"IPv6 cut short", Messages().Address(RTM_NEWADDR, AF_INET6).CutShort(), true},
   };
