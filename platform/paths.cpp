@@ -38,6 +38,8 @@ std::string UserSettingsDir() { return EnvOr("ZUL_USER_DIR", XdgConfigHome() + "
 
 bool RuntimeDirOverridden() { return !Env("ZUL_RUNTIME_DIR").empty(); }
 
+std::string UserRuntimeRootOverride() { return Env("ZUL_USER_RUNTIME_ROOT"); }
+
 std::string RuntimeDir() {
   if (RuntimeDirOverridden()) return Env("ZUL_RUNTIME_DIR");
   std::string xdg = Env("XDG_RUNTIME_DIR");
