@@ -160,7 +160,7 @@ class TZulController : public QObject,
   void KeepRetryScheduleFlag(bool scheduleFlag) override;
   void CycleAnswered() override;
   void ItemDone(TUpdateItem* item) override;
-  void WaitStep() override;
+  void WaitStep(const std::function<bool()>& done) override;
   void EndApplication() override;
 
   void SetAddressLabel(const std::string& text);
