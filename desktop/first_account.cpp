@@ -7,20 +7,24 @@
 
 namespace zul {
 
-bool AskFirstAccount(QWidget* parent) {
+bool AskFirstAccount(QWidget* parent, const std::function<bool()>& ending) {
+  const auto ended = [&ending] { return ending && ending(); };
   TUser dialog(parent);
   while (Globals->Username().empty()) {
     dialog.SetUsername("");
     dialog.SetPassword("");
-    if (dialog.exec() == QDialog::Accepted) {
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (ended()) return false;
+    if (accepted) {
       Globals->SetUsername(dialog.Username());
       Globals->SetPassword(dialog.Password());
-    } else if (MessageBox::Show(parent, texts::kFirstAccountCaption,
-                                texts::kFirstAccountCancelQuestion, MessageBox::Icon::Question,
-                                QMessageBox::Yes | QMessageBox::No,
-                                QMessageBox::No) == QMessageBox::Yes) {
-      return false;
+      continue;
     }
+    const int answer = MessageBox::Show(parent, texts::kFirstAccountCaption,
+                                        texts::kFirstAccountCancelQuestion,
+                                        MessageBox::Icon::Question,
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (ended() || answer == QMessageBox::Yes) return false;
   }
   return true;
 }

@@ -141,7 +141,7 @@ void TZul::RetireAtStart() {
 bool TZul::AskAccountAtFirstStart() {
   if (!Globals->Username().empty()) return true;
   controller_.WriteTrayPassword(std::string());
-  if (AskFirstAccount(this) && !ended_) return true;
+  if (AskFirstAccount(this, [this] { return ended_; })) return true;
   EndApplication();
   return false;
 }

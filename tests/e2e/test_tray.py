@@ -277,3 +277,13 @@ def test_a_stop_signal_saves_the_place_and_writes_the_last_line(
         assert (int(stored(zulreg, "ZulWidth")), int(stored(zulreg, "ZulHeight"))) == \
             (width, height)
     assert log_messages(sandbox.desktop_log)[-1] == ENDING, read_text(sandbox.desktop_log)
+
+
+def test_a_stop_signal_during_the_first_start_prompt_ends_the_program(
+        sandbox, zulreg, xdisplay, desktop):
+    proc, _ = desktop()
+    xdisplay.find_window(PASSWORD_DIALOG)
+    os.kill(proc.pid, signal.SIGTERM)
+    assert proc.wait(timeout=30) == 0, proc.stderr_text()
+    assert stored(zulreg, "Username") in (None, "")
+    assert log_messages(sandbox.desktop_log)[-1] == ENDING, read_text(sandbox.desktop_log)
