@@ -20,10 +20,9 @@ bool AskFirstAccount(QWidget* parent, const std::function<bool()>& ending) {
       Globals->SetPassword(dialog.Password());
       continue;
     }
-    const int answer = MessageBox::Show(parent, texts::kFirstAccountCaption,
-                                        texts::kFirstAccountCancelQuestion,
-                                        MessageBox::Icon::Question,
-                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    const int answer = MessageBox::Show(
+        parent, texts::kFirstAccountCaption, texts::kFirstAccountCancelQuestion,
+        MessageBox::Icon::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (ended() || answer == QMessageBox::Yes) return false;
   }
   return true;
