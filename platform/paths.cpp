@@ -25,11 +25,26 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
+// The folder of the running executable, ending with '/'.
+std::string ExecutableDir() {
+  std::string exe = ExecutablePath();
+  auto slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+}
+
+// The folder with every symbolic link resolved, ending with '/'; empty when it does not exist.
+std::string RealDir(const char* path) {
+  char buffer[PATH_MAX];
+  if (!realpath(path, buffer)) return std::string();
+  return WithSlash(buffer);
+}
+
 }  // namespace
 
 std::string HomeDir() { return EnvOr("HOME", "/root"); }
 std::string XdgConfigHome() { return EnvOr("XDG_CONFIG_HOME", HomeDir() + "/.config"); }
 std::string XdgDataHome() { return EnvOr("XDG_DATA_HOME", HomeDir() + "/.local/share"); }
+std::string XdgStateHome() { return EnvOr("XDG_STATE_HOME", HomeDir() + "/.local/state"); }
 
 std::string CaFileOverride() { return Env("ZUL_CA_FILE"); }
 
@@ -55,9 +70,25 @@ std::string ExecutablePath() {
 std::string ProgramHome() {
   std::string home = Env("ZUL_HOME");
   if (!home.empty()) return WithSlash(home);
-  std::string exe = ExecutablePath();
-  auto slash = exe.rfind('/');
-  return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+  return ExecutableDir();
+}
+
+std::string ChooseLogDir(TLogOwner owner, const TLogDirFacts& facts) {
+  if (!facts.ZulHome.empty()) return WithSlash(facts.ZulHome);
+  const bool installed =
+      !facts.InstalledBinDir.empty() && facts.ExecutableDir == facts.InstalledBinDir;
+  if (!installed) return facts.ExecutableDir;
+  if (owner == TLogOwner::Service) return "/var/log/tovira-zul/";
+  return WithSlash(facts.XdgStateHome) + "tovira-zul/";
+}
+
+std::string LogDir(TLogOwner owner) {
+  TLogDirFacts facts;
+  facts.ZulHome = Env("ZUL_HOME");
+  facts.ExecutableDir = ExecutableDir();
+  facts.InstalledBinDir = RealDir(ZUL_INSTALL_BINDIR);
+  facts.XdgStateHome = XdgStateHome();
+  return ChooseLogDir(owner, facts);
 }
 
 std::string SystemdUnitDir() { return EnvOr("ZUL_SYSTEMD_DIR", "/etc/systemd/system"); }
