@@ -72,8 +72,10 @@ git archive HEAD | tar -x -C "$work/src/tovira-zul"
 (cd "$work/src/tovira-zul" &&
  DEB_BUILD_OPTIONS="parallel=8" dpkg-buildpackage -b -us -uc > "$work/out/build.log" 2>&1) ||
   { tail -40 "$work/out/build.log"; fail "dpkg-buildpackage (log: $work/out/build.log)"; }
-mv "$work/src/"*.deb "$work/src/"*.ddeb "$work/src/"*.changes "$work/src/"*.buildinfo "$work/out/"
-ls "$work/out/"*.deb
+mv "$work/src/"*.deb "$work/src/"*.changes "$work/src/"*.buildinfo "$work/out/"
+# The two packages a user installs (the debug symbols' package is left out).
+packages="$(cd "$work/out" && ls tovira-zul_*.deb tovira-zul-service_*.deb)"
+echo "$packages"
 
 # ---------------------------------------------------------------------------------------------
 phase "lintian"
@@ -108,8 +110,8 @@ in_root useradd --create-home tester
 # ---------------------------------------------------------------------------------------------
 phase "the packages' dependencies"
 mkdir -p "$root/tmp/debs"
-cp "$work/out/"*.deb "$root/tmp/debs/"
-deps="$(for deb in "$work/out/"*.deb; do dpkg-deb -f "$deb" Depends; echo ,; done |
+for deb in $packages; do cp "$work/out/$deb" "$root/tmp/debs/"; done
+deps="$(for deb in $packages; do dpkg-deb -f "$work/out/$deb" Depends; echo ,; done |
         tr ',' '\n' | sed 's/|.*//; s/(.*)//; s/[[:space:]]//g' | grep -v '^$' |
         grep -v '^tovira-zul' | sort -u | tr '\n' ' ')"
 echo "Depends: $deps"
@@ -130,7 +132,7 @@ snapshot > "$work/out/files.before"
 
 # ---------------------------------------------------------------------------------------------
 phase "install with apt"
-debs="$(cd "$work/out" && for deb in *.deb; do printf '/tmp/debs/%s ' "$deb"; done)"
+debs="$(for deb in $packages; do printf '/tmp/debs/%s ' "$deb"; done)"
 # shellcheck disable=SC2086
 in_root apt-get install -y -qq --no-install-recommends $debs > "$work/out/install.log" 2>&1 ||
   { tail -20 "$work/out/install.log"; fail "apt-get install of the packages"; }
