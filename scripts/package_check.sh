@@ -41,13 +41,17 @@ fail() {
 }
 
 refserver_pid=""
+service_pid=""
 cleanup() {
+  [ -z "$service_pid" ] || kill "$service_pid" 2>/dev/null || true
   [ -z "$refserver_pid" ] || kill "$refserver_pid" 2>/dev/null || true
   if mountpoint -q "$root/proc" 2>/dev/null; then umount "$root/proc"; fi
 }
 trap cleanup EXIT INT TERM
 
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
+# The packages downloaded by an earlier run, so that a second one fetches only what changed.
+apt_cache="$work/cache/apt"
 
 # ---------------------------------------------------------------------------------------------
 phase "tools and build dependencies"
@@ -116,9 +120,12 @@ deps="$(for deb in $packages; do dpkg-deb -f "$work/out/$deb" Depends; echo ,; d
         grep -v '^tovira-zul' | sort -u | tr '\n' ' ')"
 echo "Depends: $deps"
 in_root apt-get update -qq
+mkdir -p "$apt_cache"
+find "$apt_cache" -name '*.deb' -exec cp {} "$root/var/cache/apt/archives/" \;
 # shellcheck disable=SC2086
 in_root apt-get install -y -qq --no-install-recommends $deps > "$work/out/deps.log" 2>&1 ||
   { tail -20 "$work/out/deps.log"; fail "installing the dependencies"; }
+find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec cp -n {} "$apt_cache/" \;
 
 # The package manager's own records and the user's home change by design; everything else must
 # come back as it was.
@@ -167,7 +174,9 @@ store_account in_root /usr/bin/zul-reg --machine
 [ "$(in_root /usr/bin/zul-reg --machine get UpdateServer)" = "$server" ] ||
   fail "the machine store does not point at $server"
 
-in_root /usr/bin/zul -service > "$work/out/service.out" 2>&1 &
+# chroot and env replace themselves with zul, so the process started is the service itself.
+chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin LANG=C.UTF-8 /usr/bin/zul -service \
+  > "$work/out/service.out" 2>&1 &
 service_pid=$!
 updated=""
 for _ in $(seq 150); do
@@ -176,6 +185,7 @@ for _ in $(seq 150); do
 done
 kill -TERM "$service_pid" 2>/dev/null || true
 wait "$service_pid" || true
+service_pid=""
 grep -q '"path": "/ip.php"' "$work/out/refserver.log" || fail "the service did not ask for the address"
 [ -n "$updated" ] || fail "the service sent no update (service output: $work/out/service.out)"
 log="$root/var/log/tovira-zul/Service.log"
