@@ -39,8 +39,9 @@ void TZulGlobals::OpenLog() {
   // Service.log is made when missing, whichever log this process writes; the folder of the
   // service's log is made by the service alone.
   TAppendFile::Open(LogDir(TLogOwner::Service) + texts::kServiceLogName);
-  log_path_ = folder + (service ? std::string(texts::kServiceLogName)
-                                : texts::kDesktopLogPrefix + AccountName() + texts::kDesktopLogSuffix);
+  log_path_ =
+      folder + (service ? std::string(texts::kServiceLogName)
+                        : texts::kDesktopLogPrefix + AccountName() + texts::kDesktopLogSuffix);
   log_file_ = TAppendFile::Open(log_path_);
 }
 
