@@ -1,6 +1,9 @@
 #include "app/program_entry.h"
 
 #include "app/app_texts.h"
+#include "app/uninstall.h"
+#include "app/uninstall_prompts.h"
+#include "app/uninstall_texts.h"
 #include "desktop/main_window.h"
 #include "desktop/message_box.h"
 #include "desktop/zul_controller.h"
@@ -9,6 +12,7 @@
 #include "foundation/globals.h"
 #include "platform/daemon.h"
 #include "platform/instance_lock.h"
+#include "platform/interaction.h"
 #include "platform/process_identity.h"
 #include "platform/window_identity.h"
 #include "service/zul_service.h"
@@ -24,8 +28,13 @@
 namespace zul {
 namespace {
 
+// The uninstaller asks in a message box when there is a display to show one on.
+bool NeedsWidgets(ProgramMode mode) {
+  return mode == ProgramMode::Desktop || (mode == ProgramMode::Uninstall && DisplayAvailable());
+}
+
 std::unique_ptr<QCoreApplication> CreateApplication(ProgramMode mode, int& argc, char** argv) {
-  if (mode == ProgramMode::Desktop) return std::make_unique<QApplication>(argc, argv);
+  if (NeedsWidgets(mode)) return std::make_unique<QApplication>(argc, argv);
   return std::make_unique<QCoreApplication>(argc, argv);
 }
 
@@ -74,12 +83,27 @@ int RunService(int& argc, char** argv) {
   return RunServiceApplication(argc, argv);
 }
 
+// Message boxes with a display, else the terminal; with neither nobody could say Yes, so the
+// program refuses before it looks at anything.
+int RunUninstall() {
+  std::unique_ptr<TUninstallPrompts> prompts;
+  if (NeedsWidgets(ProgramMode::Uninstall)) {
+    prompts = MakeMessageBoxPrompts();
+  } else if (TerminalAvailable()) {
+    prompts = MakeTerminalPrompts();
+  } else {
+    WriteProgramError(texts::kUninstallCannotAsk);
+    return 1;
+  }
+  return Uninstall(*prompts, TUninstallTarget::OfThisProcess()) == UninstallResult::Removed ? 0 : 1;
+}
+
 int RunMode(ProgramMode mode, const std::string& firstArgument, int& argc, char** argv) {
   switch (mode) {
     case ProgramMode::Service:
       return RunService(argc, argv);
     case ProgramMode::Uninstall:
-      return 0;
+      return RunUninstall();
     case ProgramMode::Desktop:
       break;
   }

@@ -111,6 +111,9 @@ class TGlobals {
   bool StartZulService();
   bool StopZulService();
   bool IsServiceRunning();
+  // The service runs, as any user sees it. IsServiceRunning answers false to everybody but an
+  // administrator, so it cannot tell a user without the rights that the service is there.
+  bool IsServiceActive();
   std::string GetShellFolder(const std::string& name);
   int CreateShortcut(const std::string& target, std::string shortcutFile, int iconIndex,
                      const std::string& iconFile, const std::string& arguments,

@@ -70,7 +70,11 @@ bool TGlobals::StopZulService() {
 }
 
 bool TGlobals::IsServiceRunning() {
-  return IsAdministrator() && IsUnitActive(kServiceName);
+  return IsAdministrator() && IsServiceActive();
+}
+
+bool TGlobals::IsServiceActive() {
+  return IsUnitActive(kServiceName);
 }
 
 // --- shell folders and links

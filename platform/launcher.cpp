@@ -5,6 +5,10 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
 namespace zul {
 namespace {
 
@@ -46,6 +50,30 @@ Launcher& InstalledLauncher() {
 }
 
 }  // namespace
+
+bool StartShellScriptDetached(const std::string& script) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (posix_spawn_file_actions_init(&actions) != 0) return false;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return false;
+  }
+  bool ready = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID) == 0;
+  for (int fd : {0, 1, 2}) {
+    ready = ready && posix_spawn_file_actions_addopen(&actions, fd, "/dev/null",
+                                                      fd == 0 ? O_RDONLY : O_WRONLY, 0) == 0;
+  }
+  char shell[] = "/bin/sh";
+  std::string path = script;
+  char* arguments[] = {shell, path.data(), nullptr};
+  pid_t child = 0;
+  const bool started =
+      ready && posix_spawn(&child, shell, &actions, &attributes, arguments, environ) == 0;
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return started;
+}
 
 void SetLauncher(Launcher launcher) {
   InstalledLauncher() = std::move(launcher);

@@ -15,6 +15,11 @@ namespace zul {
 bool LaunchWithVerb(const std::string& verb, const std::string& file,
                     const std::vector<std::string>& arguments);
 
+// Starts "/bin/sh script" and does not wait for it: in a session of its own, so that the end of
+// the caller's terminal does not end it too, with input and output on /dev/null. False when the
+// shell could not be started.
+bool StartShellScriptDetached(const std::string& script);
+
 // Replaces the launcher, for tests that only record what would start; empty restores it.
 using Launcher = std::function<bool(const std::string& verb, const std::string& file,
                                     const std::vector<std::string>& arguments)>;

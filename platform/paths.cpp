@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include "platform/install_location.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,13 +34,6 @@ std::string ExecutableDir() {
   return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
 }
 
-// The folder with every symbolic link resolved, ending with '/'; empty when it does not exist.
-std::string RealDir(const char* path) {
-  char buffer[PATH_MAX];
-  if (!realpath(path, buffer)) return std::string();
-  return WithSlash(buffer);
-}
-
 }  // namespace
 
 std::string HomeDir() { return EnvOr("HOME", "/root"); }
@@ -52,6 +47,8 @@ std::string MachineSettingsDir() { return EnvOr("ZUL_MACHINE_DIR", "/var/lib/tov
 std::string UserSettingsDir() { return EnvOr("ZUL_USER_DIR", XdgConfigHome() + "/tovira-zul"); }
 
 bool RuntimeDirOverridden() { return !Env("ZUL_RUNTIME_DIR").empty(); }
+
+std::string UserRuntimeRootOverride() { return Env("ZUL_USER_RUNTIME_ROOT"); }
 
 std::string RuntimeDir() {
   if (RuntimeDirOverridden()) return Env("ZUL_RUNTIME_DIR");
@@ -75,9 +72,7 @@ std::string ProgramHome() {
 
 std::string ChooseLogDir(TLogOwner owner, const TLogDirFacts& facts) {
   if (!facts.ZulHome.empty()) return WithSlash(facts.ZulHome);
-  const bool installed =
-      !facts.InstalledBinDir.empty() && facts.ExecutableDir == facts.InstalledBinDir;
-  if (!installed) return facts.ExecutableDir;
+  if (!facts.Installed) return facts.ExecutableDir;
   if (owner == TLogOwner::Service) return "/var/log/tovira-zul/";
   return WithSlash(facts.XdgStateHome) + "tovira-zul/";
 }
@@ -86,7 +81,7 @@ std::string LogDir(TLogOwner owner) {
   TLogDirFacts facts;
   facts.ZulHome = Env("ZUL_HOME");
   facts.ExecutableDir = ExecutableDir();
-  facts.InstalledBinDir = RealDir(ZUL_INSTALL_BINDIR);
+  facts.Installed = RunsFromInstalledBinDir();
   facts.XdgStateHome = XdgStateHome();
   return ChooseLogDir(owner, facts);
 }

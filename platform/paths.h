@@ -11,6 +11,9 @@ std::string MachineSettingsDir();  // ZUL_MACHINE_DIR, else /var/lib/tovira-zul
 std::string UserSettingsDir();     // ZUL_USER_DIR, else $XDG_CONFIG_HOME/tovira-zul
 std::string RuntimeDir();          // ZUL_RUNTIME_DIR, else $XDG_RUNTIME_DIR/tovira-zul, else /tmp/tovira-zul-UID
 bool RuntimeDirOverridden();       // ZUL_RUNTIME_DIR is set
+// ZUL_USER_RUNTIME_ROOT, else empty: the folder that stands in for /run/user when a root process
+// looks for every user's desktop, so that a sandbox can hold other users' runtime folders too.
+std::string UserRuntimeRootOverride();
 std::string ProgramHome();         // ZUL_HOME, else the folder of the executable; ends with '/'
 std::string ExecutablePath();      // full path of the running executable
 std::string SystemdUnitDir();      // ZUL_SYSTEMD_DIR, else /etc/systemd/system
@@ -29,10 +32,9 @@ std::string LogDir(TLogOwner owner);
 
 // What LogDir decides on, gathered from the environment and the running executable.
 struct TLogDirFacts {
-  std::string ZulHome;          // ZUL_HOME, empty when not set
-  std::string ExecutableDir;    // real folder of the running executable, ending with '/'
-  std::string InstalledBinDir;  // real path of the installed bin folder, ending with '/'; empty
-                                // when that folder does not exist
+  std::string ZulHome;        // ZUL_HOME, empty when not set
+  std::string ExecutableDir;  // folder of the running executable, ending with '/'
+  bool Installed = false;     // it runs from the installed bin folder (RunsFromInstalledBinDir)
   std::string XdgStateHome;
 };
 std::string ChooseLogDir(TLogOwner owner, const TLogDirFacts& facts);

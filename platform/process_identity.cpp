@@ -8,13 +8,26 @@
 #include <vector>
 
 namespace zul {
+namespace {
+
+std::optional<bool>& RootAnswerForTests() {
+  static std::optional<bool> answer;
+  return answer;
+}
+
+}  // namespace
 
 uid_t EffectiveUserId() {
   return geteuid();
 }
 
 bool RunsAsRoot() {
+  if (const std::optional<bool>& answer = RootAnswerForTests()) return *answer;
   return EffectiveUserId() == 0;
+}
+
+void SetRunsAsRootForTests(std::optional<bool> answer) {
+  RootAnswerForTests() = answer;
 }
 
 std::string EffectiveUserName() {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 namespace zul {
@@ -10,8 +11,12 @@ namespace zul {
 
 uid_t EffectiveUserId();
 
-// The effective user is root.
+// The effective user is root, or what SetRunsAsRootForTests last set.
 bool RunsAsRoot();
+
+// Test hook: makes RunsAsRoot() answer as given, so that root-only controls can be tested
+// without root; nullopt restores the real answer.
+void SetRunsAsRootForTests(std::optional<bool> answer);
 
 // The account name of the effective user; its number as text when the account has no name.
 std::string EffectiveUserName();

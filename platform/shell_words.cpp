@@ -71,4 +71,16 @@ std::optional<std::vector<std::string>> SplitShellWords(const std::string& text)
   return words;
 }
 
+std::string ShellQuote(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
 }  // namespace zul

@@ -16,4 +16,8 @@ namespace zul {
 // closed gives no words at all (nullopt), as a shell refuses such a line rather than guess.
 std::optional<std::vector<std::string>> SplitShellWords(const std::string& text);
 
+// The word as a POSIX shell reads it back unchanged, whatever it holds (blanks, quotes, "$",
+// "`", "*", line feeds): in single quotes, each single quote in it written as '\''.
+std::string ShellQuote(const std::string& word);
+
 }  // namespace zul

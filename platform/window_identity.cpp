@@ -76,11 +76,16 @@ std::optional<std::string>& UserRuntimeRootHook() {
 }
 
 // The folder of every user's runtime folder that AllDesktops looks in, if any. A process whose
-// runtime folder is set (a sandbox) keeps out of the real users' folders.
+// runtime folder is set (a sandbox) keeps out of the real users' folders, unless it names the
+// folder that stands in for them.
 std::optional<std::string> UserRuntimeRoot() {
   std::lock_guard<std::mutex> lock(UserRuntimeRootMutex());
   if (UserRuntimeRootHook()) return UserRuntimeRootHook();
-  if (RunsAsRoot() && !RuntimeDirOverridden()) return std::string("/run/user");
+  if (!RunsAsRoot()) return std::nullopt;
+  const std::string overridden = UserRuntimeRootOverride();
+  if (!overridden.empty()) return overridden;
+  if (!RuntimeDirOverridden()) return std::string("/run/user");
+  return std::nullopt;
   return std::nullopt;
 }
 

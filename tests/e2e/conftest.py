@@ -115,7 +115,8 @@ class Sandbox:
         self.env["ZUL_SYSTEMCTL"] = os.path.join(source_dir(), "tests", "support",
                                                  "fake_systemctl.sh")
         self.env["ZUL_FAKE_SYSTEMCTL_CALLS"] = self.systemctl_calls
-        for unset in ("ZUL_FAKE_SYSTEMCTL_STATE", "ZUL_FAKE_SYSTEMCTL_FAIL"):
+        for unset in ("ZUL_FAKE_SYSTEMCTL_STATE", "ZUL_FAKE_SYSTEMCTL_FAIL",
+                      "ZUL_USER_RUNTIME_ROOT"):
             self.env.pop(unset, None)
         self.env["QT_QPA_PLATFORM"] = "offscreen"
         # Log lines carry the plain time stamps the tests read, whatever locale the machine has;

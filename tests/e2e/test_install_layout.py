@@ -23,7 +23,7 @@ DESKTOP_FILES = {DESKTOP_ENTRY, METAINFO,
                  "usr/share/icons/hicolor/scalable/apps/tovira-zul.svg",
                  *(f"usr/share/icons/hicolor/{n}x{n}/apps/tovira-zul.png" for n in ICON_SIZES)}
 # Where the program reads its environment.
-ENV_READ = re.compile(r'(?:getenv|EnvOr|Env)\("([A-Z_]+)"')
+ENV_READ = re.compile(r'(?:getenv|EnvOr|Env|IsSet)\("([A-Z_]+)"')
 
 
 def install(component, destdir):
@@ -111,5 +111,8 @@ def test_manual_pages_name_every_argument_and_variable_the_programs_read(install
                 with open(os.path.join(folder, name), encoding="utf-8") as f:
                     read.update(ENV_READ.findall(f.read()))
     assert {"ZUL_HOME", "ZUL_MACHINE_DIR", "XDG_STATE_HOME"} <= read  # the scan finds them
-    missing = [v for v in sorted(read) if f".B {v}\n" not in zul_page.replace("\\-", "-")]
+    environment = zul_page.split(".SH ENVIRONMENT\n", 1)[1].split("\n.SH ", 1)[0]
+    named = re.findall(r"^\.TP\n\.BR? (.*)$", environment, re.M)
+    named = {w.strip('",') for line in named for w in line.split()}
+    missing = sorted(read - named)
     assert missing == []

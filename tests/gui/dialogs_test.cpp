@@ -4,6 +4,7 @@
 #include "desktop/message_box.h"
 #include "desktop/password_dialog.h"
 #include "desktop/splash_screen.h"
+#include "desktop/task_editor.h"
 #include "desktop/url_launcher.h"
 #include "desktop/user_dialog.h"
 #include "platform/timer.h"
@@ -31,12 +32,13 @@ std::unique_ptr<QDialog> MakeDialog(const QString& name) {
   if (name == "TUser") return std::make_unique<TUser>();
   if (name == "TPassword") return std::make_unique<TPassword>();
   if (name == "TSplashScreen") return std::make_unique<TSplashScreen>();
+  if (name == "TTaskEditor") return std::make_unique<TTaskEditor>(nullptr);
   return std::make_unique<TAbout>();
 }
 
 void AddDialogRows() {
   QTest::addColumn<QString>("dialog");
-  for (const char* name : {"TUser", "TPassword", "TSplashScreen", "TAbout"}) {
+  for (const char* name : {"TUser", "TPassword", "TSplashScreen", "TAbout", "TTaskEditor"}) {
     QTest::newRow(name) << QString(name);
   }
 }
@@ -98,6 +100,30 @@ class DialogsTest : public QObject {
     QTest::newRow("about title") << "TAbout"
                                  << "Label1"
                                  << "Zul v2.1.4";
+    QTest::newRow("task editor caption") << "TTaskEditor"
+                                         << ""
+                                         << "";
+    QTest::newRow("task name hint") << "TTaskEditor"
+                                    << "Edit1 hint"
+                                    << "這是為您自己的參考.";
+    QTest::newRow("task verb hint") << "TTaskEditor"
+                                    << "ComboBox1 hint"
+                                    << "這將會影響指令如何執行. \n"
+                                       "您已經安裝不同程式可能允許您使用不同的數值.";
+    QTest::newRow("task explanation")
+        << "TTaskEditor"
+        << "Label3"
+        << "指令將會被執行.  %IP 將會與您目前的 IP 位址一起替換.  這檔案也能像聲音來播放.  "
+           "指令應該引用在它周圍, 與快速鍵之後.  使用 【測試】來確定您已正確地安裝工作.";
+    QTest::newRow("task service box") << "TTaskEditor"
+                                      << "CheckBox1"
+                                      << "允許工作執行於服務模式.";
+    QTest::newRow("task browse") << "TTaskEditor"
+                                 << "Button3"
+                                 << "瀏覽(&B)...";
+    QTest::newRow("task test") << "TTaskEditor"
+                               << "Button4"
+                               << "測試(&T)";
   }
 
   void textsAreExact() {
@@ -108,6 +134,8 @@ class DialogsTest : public QObject {
     QString text;
     if (control.isEmpty()) {
       text = form->windowTitle();
+    } else if (control.endsWith(" hint")) {
+      text = Child<QWidget>(form.get(), qPrintable(control.chopped(5)))->toolTip();
     } else if (auto* label = form->findChild<QLabel*>(control)) {
       text = label->text();
     } else {

@@ -39,6 +39,8 @@ TTestSandbox::TTestSandbox() {
   setenv("ZUL_FAKE_SYSTEMCTL_CALLS", PathIn("systemctl.calls").c_str(), 1);
   unsetenv("ZUL_FAKE_SYSTEMCTL_STATE");
   unsetenv("ZUL_FAKE_SYSTEMCTL_FAIL");
+  // Other users' runtime folders are only ever the ones a test sets up itself.
+  unsetenv("ZUL_USER_RUNTIME_ROOT");
 }
 
 TTestSandbox::~TTestSandbox() {

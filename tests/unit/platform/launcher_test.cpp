@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -98,6 +99,22 @@ TEST_F(LauncherTest, UnknownVerbsAndMissingFilesStartNothing) {
   EXPECT_EQ(Recorded("recorder"), "after\n");
   for (const std::string name : {"xdg-open", "lp"})
     EXPECT_FALSE(QFile::exists(QString::fromStdString(PathIn(name + ".out")))) << name;
+}
+
+TEST_F(LauncherTest, AScriptRunsDetachedInASessionOfItsOwnWithoutInputOrOutput) {
+  const std::string script = PathIn("detached.sh");
+  // The session id is field 6 of the shell's /proc stat line; the stat line of the parent
+  // would name the caller.
+  std::ofstream(script) << "read -r stat < /proc/$$/stat\n"
+                        << "set -- $stat\n"
+                        << "printf '%s\\n' \"$6\" \"$(readlink /proc/$$/fd/0)\" "
+                        << "\"$(readlink /proc/$$/fd/1)\" > '" << PathIn("recorder.tmp") << "'\n"
+                        << "mv '" << PathIn("recorder.tmp") << "' '" << PathIn("recorder.out")
+                        << "'\n";
+  ASSERT_TRUE(StartShellScriptDetached(script));
+  const std::string recorded = Recorded("recorder");
+  EXPECT_NE(recorded.substr(0, recorded.find('\n')), std::to_string(getsid(0))) << recorded;
+  EXPECT_NE(recorded.find("\n/dev/null\n/dev/null\n"), std::string::npos) << recorded;
 }
 
 }  // namespace

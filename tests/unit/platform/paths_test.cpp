@@ -8,7 +8,6 @@ namespace zul::test {
 namespace {
 
 TEST(ChooseLogDir, InstalledProgramsLogWhereUsersAndSystemdLook) {
-  const std::string bin = "/usr/bin/";
   struct Case {
     const char* what;
     TLogDirFacts facts;
@@ -16,18 +15,15 @@ TEST(ChooseLogDir, InstalledProgramsLogWhereUsersAndSystemdLook) {
     const char* user;
   };
   const Case cases[] = {
-      {"installed", {"", bin, bin, "/home/ann/.local/state"},
+      {"installed", {"", "/usr/bin/", true, "/home/ann/.local/state"},
        "/var/log/tovira-zul/", "/home/ann/.local/state/tovira-zul/"},
-      {"installed, state folder with a slash", {"", bin, bin, "/st/"},
+      {"installed, state folder with a slash", {"", "/usr/bin/", true, "/st/"},
        "/var/log/tovira-zul/", "/st/tovira-zul/"},
-      {"build tree", {"", "/src/build/dev/app/", bin, "/st"},
+      {"build tree", {"", "/src/build/dev/app/", false, "/st"},
        "/src/build/dev/app/", "/src/build/dev/app/"},
-      {"a folder below the installed one", {"", "/usr/bin/x/", bin, "/st"},
-       "/usr/bin/x/", "/usr/bin/x/"},
-      {"installed folder missing", {"", "/usr/bin/", "", "/st"}, "/usr/bin/", "/usr/bin/"},
-      {"ZUL_HOME over an installed program", {"/srv/zul", bin, bin, "/st"},
+      {"ZUL_HOME over an installed program", {"/srv/zul", "/usr/bin/", true, "/st"},
        "/srv/zul/", "/srv/zul/"},
-      {"ZUL_HOME over a build tree", {"/srv/zul/", "/b/", bin, "/st"}, "/srv/zul/", "/srv/zul/"},
+      {"ZUL_HOME over a build tree", {"/srv/zul/", "/b/", false, "/st"}, "/srv/zul/", "/srv/zul/"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ChooseLogDir(TLogOwner::Service, c.facts), c.service) << c.what;

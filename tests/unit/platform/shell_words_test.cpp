@@ -34,6 +34,15 @@ TEST(ShellWordsTest, SplitsAsAShellDoesWithoutExpanding) {
   }
 }
 
+TEST(ShellWordsTest, AQuotedWordReadsBackUnchanged) {
+  for (const char* word :
+       {"", "plain", "a b", "it's", "''", "$HOME `id` \"x\" \\ *", "a\nb", "-rf", "多 字"}) {
+    const auto words = SplitShellWords(ShellQuote(word) + " " + ShellQuote(word));
+    ASSERT_TRUE(words.has_value()) << word;
+    EXPECT_EQ(*words, Words({word, word})) << word;
+  }
+}
+
 TEST(ShellWordsTest, AQuoteThatIsNeverClosedGivesNoWords) {
   for (const char* text : {"'open", "a \"open", "\"a\\\"", "ok 'x'y'"})
     EXPECT_FALSE(SplitShellWords(text).has_value()) << text;
