@@ -57,6 +57,7 @@ TZul::TZul(TZulController& controller, QWidget* parent)
   CreateMenus();
   ConnectController();
   CreateTrayIcon();
+  ListenForSessionEnd();
 
   // The creation, in this order.
   FitWidthToFonts();

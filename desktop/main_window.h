@@ -62,12 +62,19 @@ class TZul : public QMainWindow {
   void MinimizeApplication();
   void RestoreApplication();
   void SetHidden(bool hidden);
-  // The tray menu's entries; LogExit1Click also ends a session of the window system.
+  // The tray menu's entries.
   void Show1Click();
   void Hide1Click();
   void About1Click();
   void LogExit1Click();
   TTrayIcon* TrayIcon = nullptr;  // RxTrayIcon1 and PopupMenu2
+
+  // --- the end of the session (main_window_session.cpp)
+  // The session manager's question before it ends the session (commitDataRequest).
+  void WMQueryEndSession();
+  // The session manager's end of the session, SIGTERM, SIGINT and SIGHUP all come here: the
+  // program ends as through the tray's Exit entry.
+  void EndSession();
 
   // The window messages; the result goes back to the sender.
   intptr_t HandleMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
@@ -115,6 +122,9 @@ class TZul : public QMainWindow {
   void CreateTrayIcon();
   void BringForward();
   void AskTrayPassword(const std::string& password);
+
+  // --- the end of the session (main_window_session.cpp)
+  void ListenForSessionEnd();
 
   // --- sizes and places (main_window_layout.cpp)
   void RefreshLayouts();

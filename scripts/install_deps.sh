@@ -9,7 +9,7 @@ PACKAGES="
   googletest libgtest-dev
   python3 python3-pytest
   xvfb xauth faketime procps iproute2 openssl ca-certificates
-  xdotool imagemagick x11-utils
+  xdotool imagemagick x11-utils trayer
   locales systemd
   fonts-wqy-microhei
   librsvg2-bin desktop-file-utils appstream mandoc groff-base

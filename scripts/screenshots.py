@@ -1,6 +1,6 @@
 """Takes the screenshots of docs/: the main window with a filled host list and a log that shows
-every status image a log line carries, the account dialog, the splash screen, the about box and
-the tray-password dialog.
+every status image a log line carries, the account dialog, the splash screen, the about box,
+the tray-password dialog, and the tray with the program's menu open.
 
     /usr/bin/python3 scripts/screenshots.py [--build DIR] [OUTDIR]
 
@@ -14,6 +14,7 @@ garbage, its retry falls into an hour the schedule refuses, and a second start o
 asks the window for the round that the server answers host by host. The program's clock runs
 ten times fast (faketime), so that the retry comes after 6 s instead of 60. The rows show
 the answers; one host's reply line carries no name, so its row stays at "update under way".
+The tray is trayer's, at the top right of the display, with the program started hidden.
 """
 import argparse
 import json
@@ -29,6 +30,7 @@ CAPTION = "Tovira Zul v2.1.4"
 DIALOG_SHOTS = [("account", "account_dialog.png"), ("splash", "splash.png"),
                 ("about", "about_box.png"), ("password", "tray_password.png")]
 MAIN_WINDOW = "main_window.png"
+TRAY_MENU = "tray_menu.png"
 
 ACCOUNT, PASSWORD = "someone@example.com", "secret"
 # One host or group for each answer a row can show; "laptop" stays unticked. The office hosts
@@ -139,6 +141,43 @@ def shoot_main_window(display, out_path, benchlib):
         sandbox.close()
 
 
+def shoot_tray_menu(display, out_path, benchlib):
+    """Starts the desktop program hidden in the tray, opens its menu and saves the tray area with
+    the menu below it."""
+    from xdisplay import Tray
+    sandbox = benchlib.Sandbox()
+    server = benchlib.RefServer(sandbox)
+    tray = Tray(display)
+    proc = None
+    try:
+        for name, kind, value in [
+                ("UpdateServer", "sz", server.url), ("Username", "sz", "demo@example.com"),
+                ("Password", "protected", "demo"), ("TrayPassword", "protected", ""),
+                ("DisplaySplash", "dword", "0"), ("Hidden", "dword", "1")]:
+            sandbox.reg("set", name, kind, value)
+        proc = subprocess.Popen([benchlib.ZUL], env=display.env(sandbox.env),
+                                stderr=subprocess.DEVNULL, start_new_session=True)
+        icon = tray.find_icon("zul")
+        # Clicked at its lower edge, the menu leaves the icon in sight.
+        _, _, _, icon_height = display.geometry(icon)
+        menu = tray.open_menu(icon, "zul", point=(2, icon_height - 1))
+        # Off the menu, so that no entry shows the pointer's highlight.
+        display.xdotool("mousemove", "--sync", "0", "0")
+        display.wait_settled(menu)
+        menu_x, menu_y, menu_width, menu_height = display.geometry(menu)
+        panel_x, _, panel_width, _ = display.geometry(tray.panel)
+        left = min(menu_x, panel_x)
+        right = max(menu_x + menu_width, panel_x + panel_width)
+        display.run("import", "-window", "root", "-crop",
+                    f"{right - left}x{menu_y + menu_height}+{left}+0", "+repage", out_path)
+    finally:
+        if proc:
+            stop(proc)
+        tray.close()
+        server.close()
+        sandbox.close()
+
+
 def stop(proc):
     if proc.poll() is None:
         os.killpg(proc.pid, signal.SIGTERM)
@@ -165,6 +204,7 @@ def main(argv):
                             os.path.join(args.outdir, picture)],
                            env=display.env(os.environ), check=True, timeout=60)
         shoot_main_window(display, os.path.join(args.outdir, MAIN_WINDOW), benchlib)
+        shoot_tray_menu(display, os.path.join(args.outdir, TRAY_MENU), benchlib)
     finally:
         display.close()
     return 0

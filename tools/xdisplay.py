@@ -92,8 +92,15 @@ class XDisplay:
 
     def windows(self, caption):
         """The ids of the mapped windows whose caption is exactly caption."""
-        pattern = "^" + re.escape(caption) + "$"
-        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
+        return self._search("--name", caption)
+
+    def windows_of(self, instance):
+        """The ids of the mapped windows whose WM_CLASS instance is exactly instance."""
+        return self._search("--classname", instance)
+
+    def _search(self, field, text):
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", field,
+                                 "^" + re.escape(text) + "$"],
                                 env=self.env(os.environ), capture_output=True, text=True,
                                 timeout=30)
         # xdotool answers 1 when nothing matches.
@@ -115,6 +122,27 @@ class XDisplay:
         result = subprocess.run(["xwininfo", "-id", str(window)], env=self.env(os.environ),
                                 capture_output=True, text=True, timeout=30)
         return result.returncode == 0 and "Map State: IsViewable" in result.stdout
+
+    def tree(self):
+        """Every window below the root as {id: (parent id, name, instance, class)}: the parent is
+        None for a top-level window; name, instance and class (WM_CLASS) are None where the
+        window has none."""
+        windows, parents = {}, []
+        for line in self.run("xwininfo", "-root", "-tree").splitlines():
+            found = re.match(r"( *)(0x[0-9a-f]+) (.*)$", line)
+            if not found:
+                continue
+            depth = len(found.group(1))
+            while parents and parents[-1][0] >= depth:
+                parents.pop()
+            window = int(found.group(2), 16)
+            name = re.match(r'"((?:[^"\\]|\\.)*)"', found.group(3))
+            kind = re.search(r'\("([^"]*)" "([^"]*)"\)', found.group(3))
+            windows[window] = (parents[-1][1] if parents else None,
+                               name.group(1) if name else None,
+                               *(kind.groups() if kind else (None, None)))
+            parents.append((depth, window))
+        return windows
 
     def geometry(self, window):
         """(x, y, width, height) of the window on the screen."""
@@ -139,10 +167,20 @@ class XDisplay:
         self.focus(window)
         self.xdotool("key", "--delay", "40", *keys)
 
-    def click(self, window, x, y, button=1):
-        """A click at (x, y) in the window's coordinates."""
-        self.xdotool("mousemove", "--window", str(window), "--sync", str(x), str(y),
-                     "click", str(button))
+    def click(self, window, x, y, button=1, count=1):
+        """A click (count clicks: 2 is a double click) at (x, y) in the window's coordinates."""
+        left, top, _, _ = self.geometry(window)
+        target = (left + x, top + y)
+        # xdotool's --sync waits for the pointer to move, and gives up only after 15 s when it
+        # already is where it should go.
+        sync = ["--sync"] if self.pointer() != target else []
+        self.xdotool("mousemove", *sync, str(target[0]), str(target[1]),
+                     "click", "--repeat", str(count), "--delay", "80", str(button))
+
+    def pointer(self):
+        """(x, y) of the pointer on the screen."""
+        values = dict(field.split(":") for field in self.xdotool("getmouselocation").split())
+        return int(values["x"]), int(values["y"])
 
     def move_pointer_away(self, window):
         """Puts the pointer just outside the window's bottom right corner, so that nothing in it
@@ -162,25 +200,95 @@ class XDisplay:
         last = [None]
 
         def settled():
-            now = self._ppm(window)
+            now = self.picture(window)
             same, last[0] = now == last[0], now
             return same
 
         return bool(wait_for(settled, timeout, pause))
 
-    def _ppm(self, window):
+    def picture(self, window):
+        """What the window shows, as the bytes of a binary PPM picture (see parse_ppm)."""
         return subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"],
                               env=self.env(os.environ), capture_output=True, timeout=30,
                               check=True).stdout
 
     def pixels(self, window):
         """What the window shows, as (width, height, rows of (r, g, b) tuples)."""
-        width, height, body = _parse_ppm(self._ppm(window))
+        width, height, body = parse_ppm(self.picture(window))
         rows = []
         for y in range(height):
             line = body[y * width * 3:(y + 1) * width * 3]
             rows.append([tuple(line[i:i + 3]) for i in range(0, len(line), 3)])
         return width, height, rows
+
+    def close(self):
+        stop_process(self.proc)
+
+
+class Tray:
+    """trayer, an XEmbed tray host, as the notification area at the top right of the display,
+    until close(). Programs that show a tray icon get it embedded in trayer's panel."""
+
+    def __init__(self, display, log_path=os.devnull, timeout=15.0):
+        self.display = display
+        with open(log_path, "ab") as log:
+            self.proc = subprocess.Popen(
+                ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                 "--width", "100", "--heighttype", "pixel", "--height", "24",
+                 "--transparent", "false"],
+                env=display.env(os.environ), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                start_new_session=True)
+        self.panel = wait_for(self._find_panel, timeout)
+        if not self.panel:
+            self.close()
+            raise XDisplayError(f"trayer showed no panel within {timeout} s")
+
+    def _find_panel(self):
+        return next((w for w, (parent, name, _, kind) in self.display.tree().items()
+                     if parent is None and name == "panel" and kind == "trayer"), None)
+
+    def icons(self, instance):
+        """The ids of the tray icons embedded in the panel whose WM_CLASS instance is instance."""
+        tree = self.display.tree()
+
+        def in_panel(window):
+            while window is not None:
+                if window == self.panel:
+                    return True
+                window = tree.get(window, (None,))[0]
+            return False
+
+        return [w for w, (parent, _, inst, _) in tree.items()
+                if inst == instance and in_panel(parent)]
+
+    def find_icon(self, instance, timeout=30.0):
+        """The id of the program's icon once it is embedded; XDisplayError when it never is."""
+        found = wait_for(lambda: self.icons(instance), timeout)
+        if not found:
+            raise XDisplayError(f"no tray icon of {instance!r} within {timeout} s")
+        return found[0]
+
+    def open_menu(self, icon, instance, known=(), point=None, timeout=30.0):
+        """Opens the icon's menu with a right click at point (icon coordinates, default its
+        centre; the menu opens there), and with another one when no menu shows within 3 s:
+        right after its menu has hidden a window, the program sometimes misses the first click
+        under trayer. Returns the menu: a new top-level window of the program (WM_CLASS
+        instance), not one of known."""
+        def menu():
+            tree = self.display.tree()
+            return next((w for w in self.display.windows_of(instance)
+                         if w != icon and w not in known and tree.get(w, (0,))[0] is None
+                         and self.display.is_viewable(w)), None)
+
+        def right_click():
+            _, _, width, height = self.display.geometry(icon)
+            self.display.click(icon, *(point or (width // 2, height // 2)), button=3)
+            return wait_for(menu, timeout=3)
+
+        found = wait_for(right_click, timeout, step=0)
+        if not found:
+            raise XDisplayError(f"the menu of tray icon {icon} never opened")
+        return found
 
     def close(self):
         stop_process(self.proc)
@@ -197,7 +305,7 @@ def stop_process(proc):
             proc.wait()
 
 
-def _parse_ppm(data):
+def parse_ppm(data):
     """Width, height and the RGB bytes of a binary PPM (P6, maximum 255)."""
     fields = []
     at = 0

@@ -14,6 +14,7 @@ PICTURES = {
     "splash.png": (250, 150),
     "about_box.png": (200, 150),
     "tray_password.png": (150, 80),
+    "tray_menu.png": (100, 100),
 }
 
 

@@ -15,6 +15,9 @@
 #include <QMenu>
 #include <QTest>
 
+#include <csignal>
+#include <cstring>
+
 namespace zul::test {
 
 // The tray, the hidden state and the tray password. The offscreen platform has no tray, so the
@@ -143,6 +146,38 @@ class TrayTest : public QObject {
   void exitSavesThePlaceAndEnds() {
     TZul& window = f_.Open();
     window.LogExit1Click();
+    QVERIFY(window.Ended());
+    QVERIFY(Globals->Exists(Setting::ZulTop));
+  }
+
+  // The window system's end of the session and the stop signals end a hidden program as its
+  // Exit entry does; its place is saved.
+  void endOfSessionSavesThePlaceAndEnds_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("quit event") << 0;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      QTest::newRow(strsignal(signal)) << signal;
+    }
+  }
+  void endOfSessionSavesThePlaceAndEnds() {
+    QFETCH(int, signal);
+    TZul& window = f_.Open();
+    window.MinimizeApplication();
+    if (signal == 0) {
+      QEvent quit(QEvent::Quit);
+      QCoreApplication::sendEvent(qApp, &quit);
+    } else {
+      raise(signal);
+    }
+    QTRY_VERIFY(window.Ended());
+    QVERIFY(Globals->Exists(Setting::ZulTop));
+  }
+
+  // Once the session manager has asked, closing the window ends the program instead of hiding.
+  void closingAfterTheEndOfSessionQueryEnds() {
+    TZul& window = f_.Open();
+    window.WMQueryEndSession();
+    window.close();
     QVERIFY(window.Ended());
     QVERIFY(Globals->Exists(Setting::ZulTop));
   }
