@@ -38,7 +38,10 @@ void CloseDesktopCopies() {
   auto found = [where] { return FindZulWindow(kMainWindowClass, kMainWindowCaption, where); };
   while (found()) {
     SendZulMessage(kMainWindowClass, kMainWindowCaption, WM_ZUL_CLOSE, 0, 0, nullptr, where);
-    for (int step = 0; step < kCloseWaitSteps && found(); ++step) SleepThenProcessEvents();
+    // The other copy closing is no event of this process: a step ends early only when an event
+    // of its own finds the copy gone.
+    for (int step = 0; step < kCloseWaitSteps && found(); ++step)
+      WaitForEvents([&] { return !found(); });
   }
 }
 

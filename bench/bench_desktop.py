@@ -2,26 +2,17 @@
 the start (its first round done against the reference server), and the medians of the desktop
 pieces measured by zul-bench-desktop (1000 host rows, log lines at the 500-message cap)."""
 import os
-import signal
 import subprocess
 import sys
 import time
 
-from benchlib import BIN, SRC, ZUL, RefServer, Sandbox, row, wait_for
+from benchlib import (BENCH_PASSWORD, BENCH_USER, BIN, ZUL, RefServer, Sandbox,
+                      many_host_names, many_hosts_accounts, row, stop_process, wait_for)
 
-sys.path.insert(0, os.path.join(SRC, "tools"))
-from xdisplay import XDisplay  # noqa: E402
+from xdisplay import XDisplay  # noqa: E402  (benchlib put tools/ on the path)
 
 CAPTION = "Tovira Zul v2.1.4"
-
-
-def stop(proc):
-    proc.send_signal(signal.SIGTERM)
-    try:
-        proc.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
+HOSTS = 1000
 
 
 def window_shown_ms(display, env, rounds=5):
@@ -31,7 +22,7 @@ def window_shown_ms(display, env, rounds=5):
         proc = subprocess.Popen([ZUL], env=env, stderr=subprocess.DEVNULL)
         window = display.find_window(CAPTION, step=0.002)
         samples.append((time.monotonic() - start) * 1000)
-        stop(proc)
+        stop_process(proc)
         display.wait_gone(window)
     samples.sort()
     return samples[len(samples) // 2]
@@ -44,7 +35,7 @@ def resident_kib_after(env, server, seconds=30):
     time.sleep(max(0.0, seconds - (time.monotonic() - start)))
     with open(f"/proc/{proc.pid}/status", encoding="ascii") as f:
         rss = next(int(l.split()[1]) for l in f if l.startswith("VmRSS:"))
-    stop(proc)
+    stop_process(proc)
     return rss
 
 
@@ -56,6 +47,8 @@ def main():
         sandbox.reg("set", "UpdateServer", "sz", server.url)
         sandbox.reg("set", "Username", "sz", "demo@example.com")
         sandbox.reg("set", "Password", "protected", "demo")
+        # Without a stored tray password the account is wiped at the start.
+        sandbox.reg("set", "TrayPassword", "protected", "")
         sandbox.reg("set", "Checked", "sz", "office|nas|")
         sandbox.reg("set", "DisplaySplash", "dword", "0")
         env = display.env(sandbox.env)
@@ -67,11 +60,19 @@ def main():
         display.close()
         server.close()
         sandbox.close()
-    # It makes a sandbox of its own and draws offscreen.
-    pieces = subprocess.run([os.path.join(BIN, "bench", "zul-bench-desktop")],
-                            env=dict(os.environ, QT_QPA_PLATFORM="offscreen"), check=True,
-                            capture_output=True, text=True).stdout
-    sys.stdout.write(pieces)
+    # It makes a sandbox of its own and draws offscreen; its round goes to a server of its own.
+    sandbox = Sandbox()
+    server = RefServer(sandbox, many_hosts_accounts(sandbox, HOSTS))
+    try:
+        env = dict(sandbox.env, ZUL_BENCH_SERVER=server.url, ZUL_BENCH_USER=BENCH_USER,
+                   ZUL_BENCH_PASSWORD=BENCH_PASSWORD,
+                   ZUL_BENCH_HOSTS="|".join(many_host_names(HOSTS)))
+        pieces = subprocess.run([os.path.join(BIN, "bench", "zul-bench-desktop")], env=env,
+                                check=True, capture_output=True, text=True).stdout
+        sys.stdout.write(pieces)
+    finally:
+        server.close()
+        sandbox.close()
 
 
 if __name__ == "__main__":

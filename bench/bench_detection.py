@@ -1,17 +1,24 @@
-"""Service start to its first address request at the server, and the CPU time the service spends
-in ten minutes of internal watch mode (ten minutes of its own clock, sped up by faketime)."""
+"""Service start to its first address request and to its first update request at the server;
+the CPU time and the wake-ups (voluntary context switches) of an idle minute in the internal and
+in the NAT/Router/Proxy watch mode; and the CPU time of ten minutes of internal watch on the
+service's own clock, sped up by faketime."""
 import os
 import signal
 import subprocess
 import time
 
-from benchlib import ZUL, RefServer, Sandbox, row, wait_for
+from benchlib import (ZUL, RefServer, Sandbox, cpu_ns, median, row, voluntary_switches,
+                      wait_for)
 
 SPEED = 60  # ten simulated minutes take ten seconds
+STARTS = 11
+IDLE_SECONDS = 60
+SETTLE_SECONDS = 3  # the first check, its update and the start-up work are over by then
+PUBLIC_ADDRESS = "203.0.113.7"  # not an own address: the NAT/Router/Proxy mode
 
 
-def address_requests(server):
-    return [r for r in server.requests() if r.get("path") == "/ip.php"]
+def requests_to(server, path):
+    return [r for r in server.requests() if r.get("path") == path]
 
 
 def stop(proc):
@@ -21,24 +28,20 @@ def stop(proc):
     proc.wait(timeout=10)
 
 
-def first_request_ms(sandbox, server, rounds=5):
-    samples = []
-    for _ in range(rounds):
-        seen = len(address_requests(server))
+def first_requests_ms(sandbox, server):
+    """Medians of start to the first /ip.php and start to the first /zulupdate.php."""
+    address, update = [], []
+    for _ in range(STARTS):
+        seen_ip = len(requests_to(server, "/ip.php"))
+        seen_update = len(requests_to(server, "/zulupdate.php"))
         start = time.time()
         proc = subprocess.Popen([ZUL, "-service"], env=sandbox.env, stderr=subprocess.DEVNULL)
-        assert wait_for(lambda: len(address_requests(server)) > seen), "no address request"
-        samples.append((address_requests(server)[seen]["time"] - start) * 1000)
+        assert wait_for(lambda: len(requests_to(server, "/zulupdate.php")) > seen_update), \
+            "no update request"
+        address.append((requests_to(server, "/ip.php")[seen_ip]["time"] - start) * 1000)
+        update.append((requests_to(server, "/zulupdate.php")[seen_update]["time"] - start) * 1000)
         stop(proc)
-    samples.sort()
-    return samples[len(samples) // 2]
-
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat", encoding="ascii") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    # utime and stime, the 14th and 15th fields of the whole line.
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return median(address), median(update)
 
 
 def program_pid(wrapper):
@@ -52,34 +55,68 @@ def program_pid(wrapper):
 
 
 def watch_cpu_ms(sandbox, server):
-    seen = len(address_requests(server))
+    seen = len(requests_to(server, "/ip.php"))
     proc = subprocess.Popen(["faketime", "-f", f"+0 x{SPEED}", ZUL, "-service"],
                             env=sandbox.env, stderr=subprocess.DEVNULL)
     try:
         pid = program_pid(proc)
-        assert wait_for(lambda: len(address_requests(server)) > seen), "no address request"
+        assert wait_for(lambda: len(requests_to(server, "/ip.php")) > seen), "no address request"
         time.sleep(0.2)  # the answer is adopted and the internal watch begins
-        before = cpu_seconds(pid)
+        before = cpu_ns(pid)
         time.sleep(600 / SPEED)
-        used = cpu_seconds(pid) - before
-        assert len(address_requests(server)) == seen + 1, "the internal watch asked the server"
+        used = cpu_ns(pid) - before
+        assert len(requests_to(server, "/ip.php")) == seen + 1, "the internal watch asked the server"
     finally:
         stop(proc)
-    return used * 1000
+    return used / 1e6
+
+
+def idle_minutes():
+    """Both watch modes side by side, each with its own server: (CPU ms, wake-ups) per minute."""
+    runs = {}
+    for mode, reply in (("internal", None), ("NAT/Router/Proxy", PUBLIC_ADDRESS)):
+        sandbox = Sandbox()
+        server = RefServer(sandbox)
+        if reply:
+            server.control("/ip-reply", {"text": reply})
+        sandbox.reg("set", "UpdateServer", "sz", server.url)
+        proc = subprocess.Popen([ZUL, "-service"], env=sandbox.env, stderr=subprocess.DEVNULL)
+        runs[mode] = (sandbox, server, proc)
+    time.sleep(SETTLE_SECONDS)
+    before = {m: (cpu_ns(p.pid), voluntary_switches(p.pid)) for m, (_, _, p) in runs.items()}
+    time.sleep(IDLE_SECONDS)
+    figures = {}
+    for mode, (sandbox, server, proc) in runs.items():
+        cpu, switches = cpu_ns(proc.pid), voluntary_switches(proc.pid)
+        figures[mode] = ((cpu - before[mode][0]) / 1e6, switches - before[mode][1])
+        stop(proc)
+        server.close()
+        sandbox.close()
+    return figures
 
 
 def main():
     sandbox = Sandbox()
     server = RefServer(sandbox)
     try:
-        sandbox.reg("set", "UpdateServer", "sz", server.url)
-        row("zul -service start to first /ip.php at the server (median of 5)",
-            f"{first_request_ms(sandbox, server):.1f}", "ms")
+        for args in (("UpdateServer", "sz", server.url), ("Username", "sz", "demo@example.com"),
+                     ("Password", "protected", "demo"), ("Hosts", "sz", "nas|laptop|"),
+                     ("Checked", "sz", "nas|")):
+            sandbox.reg("set", *args)
+        address, update = first_requests_ms(sandbox, server)
+        row(f"zul -service start to first /ip.php at the server (median of {STARTS})",
+            f"{address:.1f}", "ms")
+        row(f"zul -service start to first /zulupdate.php at the server (median of {STARTS})",
+            f"{update:.1f}", "ms")
+        sandbox.reg("delete", "Checked")
         row(f"zul -service CPU per 10 simulated minutes of internal watch (faketime x{SPEED})",
-            f"{watch_cpu_ms(sandbox, server):.0f}", "ms")
+            f"{watch_cpu_ms(sandbox, server):.1f}", "ms")
     finally:
         server.close()
         sandbox.close()
+    for mode, (cpu, switches) in idle_minutes().items():
+        row(f"zul -service CPU in an idle minute, {mode} mode", f"{cpu:.2f}", "ms")
+        row(f"zul -service wake-ups in an idle minute, {mode} mode", str(switches), "switches")
 
 
 if __name__ == "__main__":

@@ -1,36 +1,36 @@
-"""Service start-up to its first log line, and its resident memory after 30 s idle."""
+"""Service start-up to its first log line; its memory after 30 s idle (resident, proportional and
+private dirty, from smaps_rollup) and the shared objects it maps."""
 import os
-import signal
 import subprocess
 import time
 
-from benchlib import ZUL, RefServer, Sandbox, row, wait_for
+from benchlib import (ZUL, RefServer, Sandbox, mapped_libraries, median, memory_kib, note, row,
+                      stop_process, wait_for)
+
+STARTS = 11
 
 
-def first_log_line_ms(sandbox, rounds=5):
+def first_log_line_ms(sandbox):
     log = sandbox.path("home", "Service.log")
     samples = []
-    for _ in range(rounds):
+    for _ in range(STARTS):
         if os.path.exists(log):
             os.remove(log)
         start = time.monotonic()
         proc = subprocess.Popen([ZUL, "-service"], env=sandbox.env, stderr=subprocess.DEVNULL)
         wait_for(lambda: os.path.exists(log) and os.path.getsize(log) > 0, step=0.001)
         samples.append((time.monotonic() - start) * 1000)
-        proc.send_signal(signal.SIGTERM)
-        proc.wait(timeout=10)
-    samples.sort()
-    return samples[len(samples) // 2]
+        stop_process(proc)
+    return median(samples)
 
 
-def resident_kib_after_idle(sandbox, seconds=30):
+def idle_footprint(sandbox, seconds=30):
     proc = subprocess.Popen([ZUL, "-service"], env=sandbox.env, stderr=subprocess.DEVNULL)
     time.sleep(seconds)
-    with open(f"/proc/{proc.pid}/status", encoding="ascii") as f:
-        rss = next(int(l.split()[1]) for l in f if l.startswith("VmRSS:"))
-    proc.send_signal(signal.SIGTERM)
-    proc.wait(timeout=10)
-    return rss
+    memory = memory_kib(proc.pid)
+    libraries = mapped_libraries(proc.pid)
+    stop_process(proc)
+    return memory, libraries
 
 
 def main():
@@ -38,10 +38,16 @@ def main():
     server = RefServer(sandbox)
     try:
         sandbox.reg("set", "UpdateServer", "sz", server.url)
-        row("zul -service start to first log line (median of 5)",
+        row(f"zul -service start to first log line (median of {STARTS})",
             f"{first_log_line_ms(sandbox):.1f}", "ms")
-        row("zul -service resident memory after 30 s idle",
-            f"{resident_kib_after_idle(sandbox) / 1024:.1f}", "MiB")
+        memory, libraries = idle_footprint(sandbox)
+        row("zul -service resident memory after 30 s idle", f"{memory['Rss'] / 1024:.1f}", "MiB")
+        row("zul -service proportional memory (Pss) after 30 s idle",
+            f"{memory['Pss'] / 1024:.1f}", "MiB")
+        row("zul -service private dirty memory after 30 s idle",
+            f"{memory['Private_Dirty'] / 1024:.2f}", "MiB")
+        row("zul -service shared objects mapped", str(len(libraries)), "files")
+        note("zul -service maps: " + " ".join(libraries))
     finally:
         server.close()
         sandbox.close()

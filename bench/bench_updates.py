@@ -1,17 +1,16 @@
 """An update round of 1000 ticked hosts in the service: the requests it takes against the least
 possible under the 2000-character limit, and the time from the adoption of the address to the
 last reply line handled."""
-import json
 import math
 import os
 import signal
 import subprocess
 import time
 
-from benchlib import ZUL, RefServer, Sandbox, row, wait_for
+from benchlib import (BENCH_PASSWORD, BENCH_USER, ZUL, RefServer, Sandbox, many_host_names,
+                      many_hosts_accounts, row, wait_for)
 
 HOSTS = 1000
-USER, PASSWORD = "bench@example.com", "bench"
 ADOPTED = "] 發現目前的 IP 位址, 使用".encode("utf-8")
 REPLY_LINE = b"] <img index="
 # A batch grows while the Base64 form of its URL stays below 2000 characters: 4 * ceil(n / 3)
@@ -20,7 +19,7 @@ LONGEST_URL = 1497
 
 
 def names():
-    return [f"host{i:04d}.dyn.example" for i in range(HOSTS)]
+    return many_host_names(HOSTS)
 
 
 def least_requests(base_url):
@@ -63,21 +62,16 @@ def main():
     sandbox = Sandbox()
     for var in ("http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"):
         sandbox.env.pop(var, None)
-    accounts = sandbox.path("accounts.json")
-    with open(accounts, "w", encoding="utf-8") as f:
-        json.dump({"accounts": [{"email": USER, "password": PASSWORD,
-                                 "hosts": [{"name": n} for n in names()]}],
-                   "max_updates_per_day": 1000000}, f)
-    server = RefServer(sandbox, accounts)
+    server = RefServer(sandbox, many_hosts_accounts(sandbox, HOSTS))
     try:
         text = "".join(n + "|" for n in names())
-        for args in (("UpdateServer", "sz", server.url), ("Username", "sz", USER),
-                     ("Password", "protected", PASSWORD), ("Hosts", "sz", text),
+        for args in (("UpdateServer", "sz", server.url), ("Username", "sz", BENCH_USER),
+                     ("Password", "protected", BENCH_PASSWORD), ("Hosts", "sz", text),
                      ("Checked", "sz", text)):
             sandbox.reg("set", *args)
         rounds = [round_once(sandbox, server) for _ in range(3)]
         times = sorted(ms for ms, _ in rounds)
-        base = f"{server.url}/zulupdate.php?username={USER}&pass={PASSWORD}"
+        base = f"{server.url}/zulupdate.php?username={BENCH_USER}&pass={BENCH_PASSWORD}"
         row(f"update round of {HOSTS} ticked hosts: requests sent", str(rounds[0][1]), "requests")
         row(f"update round of {HOSTS} ticked hosts: least possible under the 2000-character limit",
             str(least_requests(base)), "requests")

@@ -4,12 +4,15 @@ here reaches past 127.0.0.1."""
 import json
 import os
 import subprocess
+import sys
 import tempfile
 import time
 import urllib.request
 
 BIN = os.environ["ZUL_BIN_DIR"]
 SRC = os.environ["ZUL_SOURCE_DIR"]
+sys.path.insert(0, os.path.join(SRC, "tools"))
+from xdisplay import stop_process  # noqa: E402,F401  (one way to end a process)
 ZUL = os.path.join(BIN, "app", "zul")
 ZUL_REG = os.path.join(BIN, "tools", "zul-reg")
 # curl honours these; a benchmark must never be sent through a proxy of the machine.
@@ -45,11 +48,12 @@ class Sandbox:
 
 
 class RefServer:
-    def __init__(self, sandbox, accounts=None):
+    def __init__(self, sandbox, accounts=None, prefix=()):
+        """prefix runs the server through another command (a network namespace)."""
         accounts = accounts or os.path.join(SRC, "tools", "refserver", "demo_accounts.json")
         self.log = sandbox.path("refserver.log")
         self.proc = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(SRC, "tools", "refserver", "zul_refserver.py"),
+            [*prefix, "/usr/bin/python3", os.path.join(SRC, "tools", "refserver", "zul_refserver.py"),
              "--port", "0", "--control-port", "0", "--accounts", accounts, "--log", self.log],
             stdout=subprocess.PIPE, text=True)
         line = self.proc.stdout.readline().split()
@@ -89,3 +93,84 @@ def wait_for(predicate, timeout=30.0, step=0.005):
 
 def row(name, value, unit):
     print(f"{name}\t{value}\t{unit}", flush=True)
+
+
+def median(samples):
+    ordered = sorted(samples)
+    return ordered[len(ordered) // 2]
+
+
+def tasks(pid):
+    return os.listdir(f"/proc/{pid}/task")
+
+
+def cpu_ns(pid):
+    """CPU time of every live thread of the process, in nanoseconds (schedstat counts exact run
+    time; the clock ticks of /proc/PID/stat are 10 ms, too coarse for an idle minute)."""
+    total = 0
+    for tid in tasks(pid):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat", encoding="ascii") as f:
+                total += int(f.read().split()[0])
+        except FileNotFoundError:
+            pass
+    return total
+
+
+def voluntary_switches(pid):
+    """Voluntary context switches of every live thread: each is a sleep the thread woke from."""
+    total = 0
+    for tid in tasks(pid):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/status", encoding="ascii") as f:
+                total += next(int(l.split()[1]) for l in f
+                              if l.startswith("voluntary_ctxt_switches:"))
+        except FileNotFoundError:
+            pass
+    return total
+
+
+def memory_kib(pid):
+    """Rss, Pss and Private_Dirty of the whole process, from smaps_rollup."""
+    wanted = {"Rss:", "Pss:", "Private_Dirty:"}
+    values = {}
+    with open(f"/proc/{pid}/smaps_rollup", encoding="ascii") as f:
+        for line in f:
+            parts = line.split()
+            if parts and parts[0] in wanted:
+                values[parts[0].rstrip(":")] = int(parts[1])
+    return values
+
+
+def mapped_libraries(pid):
+    """The shared objects mapped into the process, by file name, sorted."""
+    names = set()
+    with open(f"/proc/{pid}/maps", encoding="ascii") as f:
+        for line in f:
+            parts = line.split(None, 5)
+            if len(parts) == 6 and ".so" in os.path.basename(parts[5].strip()):
+                names.add(os.path.basename(parts[5].strip()))
+    return sorted(names)
+
+
+def note(text):
+    """A line printed under the table, not a figure."""
+    print(f"#\t{text}", flush=True)
+
+
+BENCH_USER, BENCH_PASSWORD = "bench@example.com", "bench"
+
+
+def many_host_names(count):
+    return [f"host{i:04d}.dyn.example" for i in range(count)]
+
+
+def many_hosts_accounts(sandbox, count):
+    """An accounts file for the reference server: one account with count hosts and no daily
+    limit that a benchmark could reach."""
+    path = sandbox.path("accounts.json")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump({"accounts": [{"email": BENCH_USER, "password": BENCH_PASSWORD,
+                                 "hosts": [{"name": n} for n in many_host_names(count)]}],
+                   "max_updates_per_day": 1000000}, f)
+    return path

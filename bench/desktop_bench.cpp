@@ -1,7 +1,10 @@
 // Medians of the desktop program's pieces that grow with the account and the log: loading a host
 // list of 1000 rows into the host rows (and ticking them all from the stored ticks), and adding
-// one line to the log view once it holds its 500 messages. On a sandboxed store in a temporary
-// folder, offscreen unless QT_QPA_PLATFORM says otherwise.
+// one line to the log view once it holds its 500 messages. With ZUL_BENCH_SERVER (a reference
+// server on 127.0.0.1 whose account ZUL_BENCH_USER / ZUL_BENCH_PASSWORD holds the hosts named in
+// ZUL_BENCH_HOSTS, "|"-separated), also an update round of those hosts ticked, and the longest
+// time the event loop went without running a timer during it. On a sandboxed store in a
+// temporary folder, offscreen unless QT_QPA_PLATFORM says otherwise.
 #include "desktop/log_view.h"
 #include "desktop/status_images.h"
 #include "desktop/zul_controller.h"
@@ -10,6 +13,11 @@
 #include "tools/sandboxed_store.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -109,6 +117,74 @@ void BenchLogView() {
               Median(shown));
 }
 
+// Counts the rows whose update was answered (image 3 or 4).
+int AnsweredRows(zul::TZulController& controller) {
+  int answered = 0;
+  for (int row = 0; row < controller.HostList().rowCount(); ++row) {
+    const int image = controller.HostList().StatusImage(row);
+    if (image == 3 || image == 4) ++answered;
+  }
+  return answered;
+}
+
+qint64 ThreadCpuNs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A 1 ms timer runs through the round; the longest gap between two of its ticks, less its
+// interval, is the longest the loop went without turning (in a nested wait's sleep, say). On a
+// busy machine a gap also holds the time the thread waited for a processor, so the thread's own
+// CPU time within the gaps is given too: what the handlers themselves took.
+void BenchRound(const std::string& server) {
+  const std::string hosts = qEnvironmentVariable("ZUL_BENCH_HOSTS").toStdString() + "|";
+  zul::Globals->Registry.WriteString("UpdateServer", server);
+  zul::Globals->Registry.WriteString("Username",
+                                     qEnvironmentVariable("ZUL_BENCH_USER").toStdString());
+  zul::Globals->SetPassword(qEnvironmentVariable("ZUL_BENCH_PASSWORD").toStdString());
+  zul::Globals->Registry.WriteString("Checked", hosts);
+  zul::TZulController controller;
+  controller.LoadHosts(hosts);
+  controller.ApplyChecked();
+  const int rows = controller.HostList().rowCount() - 2;  // less the two header rows
+
+  QElapsedTimer clock;
+  clock.start();
+  qint64 lastTick = 0, lastCpu = 0, longestGap = 0, longestBusy = 0;
+  QTimer probe;
+  probe.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    const qint64 now = clock.nsecsElapsed(), cpu = ThreadCpuNs();
+    longestGap = std::max(longestGap, now - lastTick);
+    longestBusy = std::max(longestBusy, cpu - lastCpu);
+    lastTick = now;
+    lastCpu = cpu;
+  });
+  QEventLoop loop;
+  QTimer done;
+  QObject::connect(&done, &QTimer::timeout, [&] {
+    if (AnsweredRows(controller) >= rows || clock.elapsed() > 120000) loop.quit();
+  });
+  done.start(5);
+  probe.start(1);
+  lastTick = clock.nsecsElapsed();
+  lastCpu = ThreadCpuNs();
+  const qint64 start = lastTick;
+  controller.UpdateNow1Click();
+  loop.exec();
+  const double roundMs = static_cast<double>(clock.nsecsElapsed() - start) / 1e6;
+  std::printf("desktop update round of %d ticked hosts: start to last reply shown\t%.0f\tms\n",
+              rows, roundMs);
+  std::printf("desktop event loop longest block during that round (1 ms timer probe)\t%.1f\tms\n",
+              static_cast<double>(longestGap) / 1e6 - 1.0);
+  std::printf("desktop event loop longest block: the thread's CPU time in it\t%.1f\tms\n",
+              static_cast<double>(longestBusy) / 1e6);
+  if (AnsweredRows(controller) < rows)
+    std::fprintf(stderr, "zul-bench-desktop: %d of %d rows answered\n", AnsweredRows(controller),
+                 rows);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,6 +202,8 @@ int main(int argc, char** argv) {
   zul::ZulGlobals = &engine;
   BenchHostList();
   BenchLogView();
+  const QString server = qEnvironmentVariable("ZUL_BENCH_SERVER");
+  if (!server.isEmpty()) BenchRound(server.toStdString());
   zul::ZulGlobals = nullptr;
   return 0;
 }

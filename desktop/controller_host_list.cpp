@@ -29,7 +29,7 @@ void TZulController::RequestHostList() {
   RetryHostLookupTimer->Tag = HostLookup->Tag;
   RetryHostLookupTimer->SetEnabled(false);
   while (HostLookup->IsBusy()) {
-    SleepThenProcessEvents();
+    WaitForEvents([this] { return !HostLookup->IsBusy() || terminating_; });
     if (terminating_) return;
   }
   ZulGlobals->LogEvent(host_list_texts::kRequesting);

@@ -66,8 +66,8 @@ void TZulController::ItemDone(TUpdateItem* item) {
   if (rows_.RowOf(item) >= 0) item->ReleaseClient();
 }
 
-void TZulController::WaitStep() {
-  SleepThenProcessEvents();
+void TZulController::WaitStep(const std::function<bool()>& done) {
+  WaitForEvents(done);
 }
 
 void TZulController::EndApplication() {

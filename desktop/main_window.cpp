@@ -7,6 +7,7 @@
 #include "desktop/main_window_texts.h"
 #include "desktop/member_hint.h"
 #include "desktop/message_box.h"
+#include "desktop/options_dialog.h"
 #include "desktop/password_dialog.h"
 #include "desktop/program_icons.h"
 #include "desktop/splash_screen.h"
@@ -159,6 +160,7 @@ void TZul::StartupTimer() {
 void TZul::EndApplication() {
   if (AccountDialog) AccountDialog->reject();
   if (PasswordDialog) PasswordDialog->reject();
+  if (OptionsDialog) OptionsDialog->reject();
   controller_.Terminate();
   ended_ = true;
   AllowClose = true;

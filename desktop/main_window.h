@@ -22,6 +22,7 @@ namespace zul {
 
 class THostListDelegate;
 class TMemberHint;
+class TOptions;
 class TPassword;
 class TSplitterBar;
 class TTrayIcon;
@@ -87,20 +88,17 @@ class TZul : public QMainWindow {
   int Button2Tag = 0;              // the Options page that the next Button2Click asks for
   TUser* AccountDialog = nullptr;  // while Button1Click shows it
   TPassword* PasswordDialog = nullptr;  // while Show1Click asks for the tray password
+  TOptions* OptionsDialog = nullptr;    // while Button2Click shows it
 
   // The splitter bar's top never goes above this (client y): three rows of the list stay.
   int TopLimit() const { return top_limit_; }
 
   // The user's commands, as the controls and the log links give them.
   void Button1Click();
+  // The Options dialog on the page of Button2Tag; its OK is applied once it has closed.
   void Button2Click();
   void ConsoleLink(const QString& name);
   void PopupMenu1Popup();
-
- signals:
-  // Button2 and the log links "options" and "schedulingoptions" ask for the Options dialog on
-  // this page (0: the first, 2: the schedule).
-  void OptionsRequested(int page);
 
  protected:
   void changeEvent(QEvent* event) override;

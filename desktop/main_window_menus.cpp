@@ -97,14 +97,6 @@ void TZul::PopupMenu1Popup() {
   UpdateNow1->setEnabled(state.UpdateNow);
 }
 
-// The Options dialog is opened by whoever answers OptionsRequested; the page goes with the
-// request, so the tag is clear for the next click.
-void TZul::Button2Click() {
-  const int page = Button2Tag;
-  Button2Tag = 0;
-  emit OptionsRequested(page);
-}
-
 void TZul::ConsoleLink(const QString& name) {
   controller_.ConsoleLink(name.toStdString());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/host_list_model.h"
+#include "desktop/options_choice.h"
 #include "engine/address_detection.h"
 #include "engine/main_window.h"
 #include "engine/update_driver.h"
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +104,13 @@ class TZulController : public QObject,
   void ConsoleLink(const std::string& name);
   std::string MemberPageURL();
 
+  // --- the Options dialog's OK (controller_options.cpp)
+  // Writes what the dialog chose, in the fixed order of its OK: the schedule's state, the check
+  // interval, the tray password, port and proxy, the log size, start at login, keep-alive, the
+  // schedule, smooth scrolling, autodial, the service (for an administrator only), the
+  // adapters, then the tasks through writeTasks; last, a public-address check starts.
+  void ApplyOptions(const TOptionsChoice& choice, const std::function<void()>& writeTasks);
+
   // --- the tray password and the hidden start (controller_tray_password.cpp)
   // The stored tray password up to its first zero byte; a missing one wipes the account (user
   // name, password, Checked, Hosts and the rows) and reads as empty.
@@ -151,7 +160,7 @@ class TZulController : public QObject,
   void KeepRetryScheduleFlag(bool scheduleFlag) override;
   void CycleAnswered() override;
   void ItemDone(TUpdateItem* item) override;
-  void WaitStep() override;
+  void WaitStep(const std::function<bool()>& done) override;
   void EndApplication() override;
 
   void SetAddressLabel(const std::string& text);

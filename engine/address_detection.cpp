@@ -62,11 +62,12 @@ std::string TAddressDetector::AddressRequestURL() {
 // Waits for a request of this client that is still running; false when the program is ending
 // or the service stopping, which the driver reports after every wait.
 bool TAddressDetector::WaitUntilIdle() {
+  const auto idleOrGivingUp = [this] { return !IPGrabber->IsBusy() || driver_.WaitGivesUp(); };
   while (IPGrabber->IsBusy()) {
     if (traits_.EventsBeforeSleep) {
-      ProcessEventsThenSleep();
+      ProcessEventsThenWait(idleOrGivingUp);
     } else {
-      SleepThenProcessEvents();
+      WaitForEvents(idleOrGivingUp);
     }
     if (driver_.WaitGivesUp()) return false;
   }
@@ -140,6 +141,10 @@ void TAddressDetector::IPWatcherTimer() {
   driver_.AddressLost();
   IPWatcher->SetEnabled(false);
   CheckRemoteAddress();
+}
+
+void TAddressDetector::AdaptersChanged() {
+  if (IPWatcher->Enabled()) IPWatcherTimer();
 }
 
 void TAddressDetector::ExternalIPWatcherTimer() {

@@ -47,7 +47,7 @@ class TAddressDetector {
     bool NoCache = true;
     bool RetryTimerOnAtStart = false;
     std::string ErrorText;              // the text before the delay in the failure line
-    bool EventsBeforeSleep = false;     // the service's wait: events first, then the sleep
+    bool EventsBeforeSleep = false;     // the service's wait: pending events first, then the wait
     bool RereadExternalUpdate = false;  // the service sets the interval before each such check
     bool AdapterForcesUpdate = false;   // desktop: with Adapter set every success is new
   };
@@ -78,6 +78,9 @@ class TAddressDetector {
   void SetAddressMode(bool internal);
   void IPGrabberRequestDone(THttpClient* sender, THttpRequest kind, uint16_t error);
   void IPWatcherTimer();
+  // The kernel reported a changed adapter table: in internal mode the watcher's tick runs now
+  // instead of at its next turn.
+  void AdaptersChanged();
   void ExternalIPWatcherTimer();
   void RetryGrabberTimerTimer();
 

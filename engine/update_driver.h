@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace zul {
@@ -27,8 +28,9 @@ class TUpdateDriver {
   // The handler of a single update is done with the item's client (WM_ZUL_ITEM_DONE); the
   // desktop releases it now, from inside that client's completion.
   virtual void ItemDone(TUpdateItem* item) = 0;
-  // One step of the nested wait for a busy client, in the driver's style.
-  virtual void WaitStep() = 0;
+  // One step of the nested wait for a busy client, in the driver's style; it ends early once
+  // done() holds.
+  virtual void WaitStep(const std::function<bool()>& done) = 0;
   // Waiting must give up: the application is terminating, or the service is stopping.
   virtual bool WaitGivesUp() = 0;
   // Ends the program after the version was retired. Waits give up from then on.

@@ -93,8 +93,9 @@ void TZulGlobals::SendUpdates(TUpdateList list, bool scheduleFlag) {
   while (!list.empty()) {
     ProcessPendingEvents();
     if (driver->WaitGivesUp()) return;
+    const auto idleOrGivingUp = [&] { return !UpdateClient->IsBusy() || driver->WaitGivesUp(); };
     while (UpdateClient->IsBusy()) {
-      driver->WaitStep();
+      driver->WaitStep(idleOrGivingUp);
       if (driver->WaitGivesUp()) return;
     }
     if (Pending.empty()) break;  // the previous batch failed

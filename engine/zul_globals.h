@@ -14,6 +14,7 @@
 
 namespace zul {
 
+class TAdapterWatch;
 class TAddressDetector;
 class TUpdateDriver;
 
@@ -28,7 +29,8 @@ inline constexpr uint16_t ERR_ADAPTER_UNUSABLE = 667;
 
 // The engine object, one per process in every mode, created after the settings object and
 // destroyed before it. It owns the log file of the mode, the shared retry delay, the update
-// client and the access to the adapter table. Everything runs on the thread of the event loop.
+// client and the access to the adapter table, which a watch of the kernel's reports keeps
+// current. Everything runs on the thread of the event loop.
 class TZulGlobals {
  public:
   enum class Mode { Desktop, Service };
@@ -127,6 +129,8 @@ class TZulGlobals {
   void WriteLogLine(const std::string& line);
 
   Mode mode_;
+  // Keeps the adapter table current and, on a change, runs the internal watch at once.
+  std::unique_ptr<TAdapterWatch> adapter_watch_;
   TAppendFile log_file_;
   std::string log_path_;
   bool has_adapter_table_ = false;

@@ -1,9 +1,11 @@
 #include "engine/zul_globals.h"
 
+#include "engine/address_detection.h"
 #include "engine/engine_texts.h"
 #include "engine/main_window.h"
 #include "foundation/constants.h"
 #include "foundation/globals.h"
+#include "platform/adapter_watch.h"
 #include "platform/adapters.h"
 #include "platform/clock.h"
 
@@ -18,7 +20,11 @@ constexpr int32_t kFirstRetryDelayMs = 30000;
 constexpr int32_t kLongestRetryDelayMs = 1800000;
 }  // namespace
 
-TZulGlobals::TZulGlobals(Mode mode) : mode_(mode) {
+TZulGlobals::TZulGlobals(Mode mode)
+    : mode_(mode), adapter_watch_(std::make_unique<TAdapterWatch>()) {
+  adapter_watch_->OnChange = [this] {
+    if (AddressDetector) AddressDetector->AdaptersChanged();
+  };
   std::vector<AdapterAddress> table;
   has_adapter_table_ = ReadAdapterTable(table);
   ResetRetryDelay();
@@ -48,6 +54,7 @@ TZulGlobals::~TZulGlobals() {
   UpdateClient.reset();
   LogEvent(texts::kLoggingEnding);
   log_file_.Close();
+  adapter_watch_.reset();
 }
 
 // --- retry delay, shared by every kind of request to the update server

@@ -118,6 +118,9 @@ class TGlobals {
   int CreateShortcut(const std::string& target, std::string shortcutFile, int iconIndex,
                      const std::string& iconFile, const std::string& arguments,
                      const std::string& description);
+  // The program's shortcut in the Startup folder ("" without that folder); SetAutoStart creates
+  // or deletes it.
+  std::string StartupLinkFile();
   void SetAutoStart(bool on);
   void DeleteDirectory(const std::string& path);
 

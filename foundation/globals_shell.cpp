@@ -35,11 +35,6 @@ std::string BaseNameWithoutExtension(const std::string& path) {
   return name;
 }
 
-std::string StartupLinkPath(TGlobals& globals) {
-  const std::string folder = globals.GetShellFolder("Startup");
-  return folder.empty() ? std::string() : folder + "/" + kStartupLinkName;
-}
-
 }  // namespace
 
 // --- service manager: only root may manage the system's units, as only administrators may
@@ -97,8 +92,13 @@ int TGlobals::CreateShortcut(const std::string& target, std::string shortcutFile
   return WriteDesktopEntry(shortcutFile, entry);
 }
 
+std::string TGlobals::StartupLinkFile() {
+  const std::string folder = GetShellFolder("Startup");
+  return folder.empty() ? std::string() : folder + "/" + kStartupLinkName;
+}
+
 void TGlobals::SetAutoStart(bool on) {
-  const std::string link = StartupLinkPath(*this);
+  const std::string link = StartupLinkFile();
   if (link.empty()) return;
   if (on) {
     CreateShortcut(ExecutablePath(), link, 0, "", "", kLinkDescription);

@@ -47,17 +47,24 @@ std::optional<TFixedAdapters>& Fixed() {
   return fixed;
 }
 
-}  // namespace
+struct TAdapterCopy {
+  bool Readable = false;
+  std::vector<AdapterAddress> Table;
+};
 
-void SetFixedAdapters(std::optional<TFixedAdapters> fixed) {
-  Fixed() = std::move(fixed);
+std::optional<TAdapterCopy>& Copy() {
+  static std::optional<TAdapterCopy> copy;
+  return copy;
 }
 
-bool ReadAdapterTable(std::vector<AdapterAddress>& entries) {
-  if (Fixed()) {
-    entries = Fixed()->Table;
-    return !entries.empty();
-  }
+bool SameTable(const std::vector<AdapterAddress>& a, const std::vector<AdapterAddress>& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+           return x.Address == y.Address && x.Description == y.Description;
+         });
+}
+
+bool ReadSystemTable(std::vector<AdapterAddress>& entries) {
   entries.clear();
   struct if_nameindex* interfaces = if_nameindex();
   if (!interfaces) return false;
@@ -78,6 +85,37 @@ bool ReadAdapterTable(std::vector<AdapterAddress>& entries) {
     for (const auto& dotted : found->second) entries.push_back({dotted, name});
   }
   return !entries.empty();
+}
+
+}  // namespace
+
+void SetFixedAdapters(std::optional<TFixedAdapters> fixed) {
+  Fixed() = std::move(fixed);
+}
+
+bool ReadAdapterTable(std::vector<AdapterAddress>& entries) {
+  if (Fixed()) {
+    entries = Fixed()->Table;
+    return !entries.empty();
+  }
+  if (Copy()) {
+    entries = Copy()->Table;
+    return Copy()->Readable;
+  }
+  return ReadSystemTable(entries);
+}
+
+bool RefreshAdapterCache() {
+  TAdapterCopy fresh;
+  fresh.Readable = ReadSystemTable(fresh.Table);
+  const bool changed =
+      !Copy() || fresh.Readable != Copy()->Readable || !SameTable(fresh.Table, Copy()->Table);
+  Copy() = std::move(fresh);
+  return changed && !Fixed();
+}
+
+void DropAdapterCache() {
+  Copy().reset();
 }
 
 std::vector<std::string> HostNameAddresses() {

@@ -14,7 +14,15 @@ struct AdapterAddress {
 
 // The adapter table: one entry per IPv4 address, interfaces in index order, the addresses of one
 // interface in the order the system lists them. False when the table cannot be read or is empty.
+// While the adapter watch keeps a copy (adapter_watch.h), the answer comes from that copy.
 bool ReadAdapterTable(std::vector<AdapterAddress>& entries);
+
+// The copy kept by the adapter watch: reads the table from the system into it, and tells
+// whether the table differs from the copy before (the first read always differs); the copy is
+// dropped again when the watch ends. Fixed answers (below) stay ahead of the copy, and a
+// refresh while they are installed reports no change.
+bool RefreshAdapterCache();
+void DropAdapterCache();
 
 // The IPv4 addresses that the computer's own host name resolves to, without duplicates; the
 // fallback when the adapter table cannot be used.

@@ -2,8 +2,14 @@
 
 #include <pthread.h>
 #include <signal.h>
-#include <systemd/sd-daemon.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace zul {
@@ -16,14 +22,36 @@ sigset_t StopSignals() {
   return set;
 }
 
+// The service manager's notification protocol: one datagram with the text to the Unix socket
+// that $NOTIFY_SOCKET names, a path, or a name in the abstract namespace written with a
+// leading "@". Anything else, or no variable, means no service manager is listening.
+void Notify(const char* text) {
+  const char* name = std::getenv("NOTIFY_SOCKET");
+  if (!name || (name[0] != '/' && name[0] != '@')) return;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const size_t length = std::strlen(name);
+  if (length < 2 || length >= sizeof address.sun_path) return;
+  std::memcpy(address.sun_path, name, length);
+  if (address.sun_path[0] == '@') address.sun_path[0] = '\0';
+  const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + length);
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  while (sendto(fd, text, std::strlen(text), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&address),
+                size) < 0 &&
+         errno == EINTR) {
+  }
+  close(fd);
+}
+
 }  // namespace
 
 void NotifyReady() {
-  sd_notify(0, "READY=1");
+  Notify("READY=1");
 }
 
 void NotifyStopping() {
-  sd_notify(0, "STOPPING=1");
+  Notify("STOPPING=1");
 }
 
 void BlockStopSignals() {

@@ -4,21 +4,23 @@
 
 namespace zul {
 
-// The nested waits of the program: the caller sleeps a moment and lets the event loop run
-// handlers in between. Any handler may run inside them, so callers re-check their own state
-// (terminating, stopping, freed items) after every call.
+// The nested waits of the program: the caller lets the event loop run handlers until what it
+// waits for has happened (done() holds) or a step of 100 ms is over, whichever comes first.
+// The thread never sleeps outside the event loop, so a window stays responsive throughout.
+// Any handler may run inside a wait, so callers re-check their own state (terminating,
+// stopping, freed items) after every call; done() is asked again after each pass of the loop.
 
-// Desktop style: sleep 100 ms first, then handle every pending event.
-void SleepThenProcessEvents();
+// Desktop style: runs the event loop until done() or the end of the step.
+void WaitForEvents(const std::function<bool()>& done);
 
-// Service style: handle pending events once, then sleep 100 ms.
-void ProcessEventsThenSleep();
+// Service style: handles pending events once, then waits as above.
+void ProcessEventsThenWait(const std::function<bool()>& done);
 
-// Handle every pending event once, without sleeping.
+// Handle every pending event once, without waiting.
 void ProcessPendingEvents();
 
-// Replaces the 100 ms sleep of a wait step, for tests that must not wait real time; an empty
-// function puts back the real sleep. The order of sleep and events stays as above.
-void SetWaitSleep(std::function<void()> sleep);
+// Replaces the event-loop run of a wait step by step() followed by one pass over the pending
+// events, for tests that must not wait real time; an empty function puts back the real run.
+void SetWaitSleep(std::function<void()> step);
 
 }  // namespace zul

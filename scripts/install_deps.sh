@@ -5,7 +5,7 @@ set -eu
 PACKAGES="
   g++ cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools
-  libcurl4-openssl-dev libsqlite3-dev libsodium-dev libsystemd-dev
+  libcurl4-openssl-dev libsqlite3-dev libsodium-dev
   googletest libgtest-dev
   python3 python3-pytest
   xvfb xauth faketime procps iproute2 openssl ca-certificates

@@ -1,6 +1,7 @@
 """Takes the screenshots of docs/: the main window with a filled host list and a log that shows
-every status image a log line carries, the account dialog, the splash screen, the about box,
-the tray-password dialog, and the tray with the program's menu open.
+every status image a log line carries, the account dialog, the splash screen, the about box, the
+tray-password dialog, the tray with the program's menu open, the pages of the Options dialog and
+the task editor.
 
     /usr/bin/python3 scripts/screenshots.py [--build DIR] [OUTDIR]
 
@@ -28,7 +29,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CAPTION = "Tovira Zul v2.1.4"
 # zul-dialog-shots NAME, and the picture it gives.
 DIALOG_SHOTS = [("account", "account_dialog.png"), ("splash", "splash.png"),
-                ("about", "about_box.png"), ("password", "tray_password.png")]
+                ("about", "about_box.png"), ("password", "tray_password.png"),
+                ("options0", "options_standard.png"), ("options1", "options_connection.png"),
+                ("proxy", "options_proxy.png"), ("options2", "options_schedule.png"),
+                ("options3", "options_other.png"), ("task", "task_editor.png")]
 MAIN_WINDOW = "main_window.png"
 TRAY_MENU = "tray_menu.png"
 

@@ -33,8 +33,8 @@ class TServiceUpdateDriver : public TUpdateDriver {
   // The service sends no single updates.
   void ItemDone(TUpdateItem*) override {}
 
-  // A cycle's wait sleeps first and then pumps, like the desktop's.
-  void WaitStep() override { SleepThenProcessEvents(); }
+  // A cycle's wait runs the loop at once, like the desktop's.
+  void WaitStep(const std::function<bool()>& done) override { WaitForEvents(done); }
   bool WaitGivesUp() override { return service_.Stopping; }
 
   void EndApplication() override {

@@ -11,6 +11,8 @@ TSandboxedStore::TSandboxedStore() {
         "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
     setenv(name, root.constData(), 1);
   }
+  // The Options dialog asks whether the service runs; the system's service manager is not asked.
+  setenv("ZUL_SYSTEMCTL", "/bin/true", 1);
 }
 
 TSandboxedStore::~TSandboxedStore() {

@@ -15,6 +15,12 @@ PICTURES = {
     "about_box.png": (200, 150),
     "tray_password.png": (150, 80),
     "tray_menu.png": (100, 100),
+    "options_standard.png": (400, 350),
+    "options_connection.png": (400, 350),
+    "options_proxy.png": (400, 350),
+    "options_schedule.png": (400, 350),
+    "options_other.png": (400, 350),
+    "task_editor.png": (300, 180),
 }
 
 

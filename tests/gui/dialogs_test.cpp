@@ -10,6 +10,7 @@
 #include "platform/timer.h"
 #include "tests/gui/gui_sandbox.h"
 #include "tests/gui/modal_steps.h"
+#include "tests/gui/text_fit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -151,22 +152,7 @@ class DialogsTest : public QObject {
     std::unique_ptr<QDialog> form = MakeDialog(dialog);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    const QList<QWidget*> texts = form->findChildren<QWidget*>();
-    for (QWidget* control : texts) {
-      if (!qobject_cast<QLabel*>(control) && !qobject_cast<QAbstractButton*>(control)) continue;
-      const QRect inForm(control->mapTo(form.get(), QPoint(0, 0)), control->size());
-      QVERIFY2(form->rect().contains(inForm), qPrintable(control->objectName()));
-      auto* label = qobject_cast<QLabel*>(control);
-      if (label && label->wordWrap()) {
-        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
-                 qPrintable(control->objectName()));
-      } else if (!label || label->pixmap().isNull()) {
-        QVERIFY2(control->width() >= control->sizeHint().width(),
-                 qPrintable(control->objectName()));
-        QVERIFY2(control->height() >= control->fontMetrics().height(),
-                 qPrintable(control->objectName()));
-      }
-    }
+    QCOMPARE(ClippedText(form.get(), form.get()), QString());
   }
 
   void linksLookLikeLinks() {

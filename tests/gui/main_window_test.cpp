@@ -2,6 +2,7 @@
 
 #include "desktop/log_view.h"
 #include "desktop/message_box.h"
+#include "desktop/options_dialog.h"
 #include "desktop/splash_screen.h"
 #include "desktop/user_dialog.h"
 #include "desktop/zul_controller.h"
@@ -21,8 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSignalSpy>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTest>
 
 #include <atomic>
@@ -373,7 +374,13 @@ class MainWindowTest : public QObject {
     QFETCH(int, optionsPage);
     QFETCH(int, accountDialogs);
     TZul& window = f_.Open();
-    QSignalSpy options(&window, &TZul::OptionsRequested);
+    std::vector<int> optionsPages;
+    if (optionsPage >= 0) {
+      WhenShown<TOptions>([&](TOptions* dialog) {
+        optionsPages.push_back(Child<QTabWidget>(dialog, "PageControl1")->currentIndex());
+        dialog->reject();
+      });
+    }
     int dialogs = 0;
     if (accountDialogs) {
       WhenShown<TUser>([&](TUser* dialog) {
@@ -399,8 +406,8 @@ class MainWindowTest : public QObject {
       QCOMPARE(f_.opened.size(), std::size_t{1});
       QVERIFY2(QString::fromStdString(f_.opened[0]).startsWith(opened), f_.opened[0].c_str());
     }
-    QCOMPARE(options.size(), optionsPage < 0 ? 0 : 1);
-    if (optionsPage >= 0) QCOMPARE(options[0][0].toInt(), optionsPage);
+    QTRY_COMPARE(optionsPages.size(), std::size_t{optionsPage < 0 ? 0u : 1u});
+    if (optionsPage >= 0) QCOMPARE(optionsPages[0], optionsPage);
     QCOMPARE(window.Button2Tag, 0);
     // Only the member page adds its line to the log view.
     QCOMPARE(console->MessageCount() - linesBefore, opened.contains("members") ? 1 : 0);

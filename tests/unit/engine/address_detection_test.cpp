@@ -183,6 +183,28 @@ TEST_F(AddressDetectionTest, OwnAddressSelectsTheInternalWatch) {
   EXPECT_EQ(driver.calls[driver.calls.size() - 2], "lost");
 }
 
+TEST_F(AddressDetectionTest, AnAdapterChangeRunsTheInternalWatchAtOnceAndNothingElse) {
+  Service();
+  Check("192.0.2.10");
+  ASSERT_TRUE(detector->Internal);
+  detector->AdaptersChanged();  // the address is still there
+  EXPECT_EQ(Grabber().sent.size(), 1u);
+
+  TFixedAdapters moved = SandboxAdapters();
+  moved.Table[1].Address = "192.0.2.99";
+  SetFixedAdapters(moved);
+  detector->AdaptersChanged();
+  EXPECT_EQ(Grabber().sent.size(), 2u) << "the lost address is checked at once";
+  EXPECT_FALSE(detector->IPWatcher->Enabled());
+  detector->AdaptersChanged();  // the check runs and the watcher is off: no second one
+  EXPECT_EQ(Grabber().sent.size(), 2u);
+  Grabber().Complete("203.0.113.7");
+
+  ASSERT_FALSE(detector->Internal);
+  detector->AdaptersChanged();
+  EXPECT_EQ(Grabber().sent.size(), 2u) << "the NAT/Router/Proxy mode asks only on its timer";
+}
+
 TEST_F(AddressDetectionTest, FailuresRetryWithTheGrowingDelayAndTheDriversErrorLine) {
   struct Case {
     TAddressDetector::Traits traits;

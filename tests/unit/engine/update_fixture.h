@@ -46,7 +46,7 @@ class ScriptedDriver : public TUpdateDriver {
   void KeepRetryScheduleFlag(bool scheduleFlag) override { retryTag = scheduleFlag ? 1 : 0; }
   void CycleAnswered() override { ++cyclesAnswered; }
   void ItemDone(TUpdateItem* item) override { done.push_back(item); }
-  void WaitStep() override {
+  void WaitStep(const std::function<bool()>&) override {
     ++waitSteps;
     if (Answer) Answer();
   }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -27,24 +28,42 @@ std::string ReceiveNotice(int fd) {
   return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
-TEST_F(DaemonTest, NoticesGoToTheNotifySocket) {
-  const std::string path = PathIn("notify");
+// A socket of the test's own, bound to a path or to a name in the abstract namespace; the
+// NOTIFY_SOCKET text that names it.
+int BindNoticeSocket(const std::string& name) {
   const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::memcpy(address.sun_path, name.data(), name.size());
+  if (name[0] == '@') address.sun_path[0] = '\0';
+  const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size());
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+    close(fd);
+    return -1;
+  }
   const timeval limit{5, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  return fd;
+}
 
-  setenv("NOTIFY_SOCKET", path.c_str(), 1);
-  NotifyReady();
-  EXPECT_EQ(ReceiveNotice(fd), "READY=1");
-  NotifyStopping();
-  EXPECT_EQ(ReceiveNotice(fd), "STOPPING=1");
+TEST_F(DaemonTest, NoticesGoToTheNotifySocketByPathOrAbstractName) {
+  for (const std::string& name :
+       {PathIn("notify"), "@zul-notify-test-" + std::to_string(getpid())}) {
+    const int fd = BindNoticeSocket(name);
+    ASSERT_GE(fd, 0) << name;
+    setenv("NOTIFY_SOCKET", name.c_str(), 1);
+    NotifyReady();
+    EXPECT_EQ(ReceiveNotice(fd), "READY=1") << name;
+    NotifyStopping();
+    EXPECT_EQ(ReceiveNotice(fd), "STOPPING=1") << name;
+    close(fd);
+  }
+  for (const char* none : {"", "relative/notify", "@"}) {
+    setenv("NOTIFY_SOCKET", none, 1);
+    NotifyReady();  // nothing to tell there, and nothing goes wrong
+  }
   unsetenv("NOTIFY_SOCKET");
   NotifyReady();  // without systemd: nothing to tell, and nothing goes wrong
-  close(fd);
 }
 
 TEST(StopSignalThreadTest, EndingWithoutASignalDoesNotCallTheStopFunction) {

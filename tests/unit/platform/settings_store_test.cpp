@@ -168,6 +168,7 @@ TEST_F(SettingsStoreTest, AnExistingStoreIsOpenedWithoutAWrite) {
   store_ = Open();
   ASSERT_TRUE(store_);
   EXPECT_EQ(store_->ReadValue("K", "v")->Data, "kept");
+  EXPECT_EQ(test::FileContents(path + "-wal"), "") << "no write went to the write-ahead log";
   store_.reset();
   EXPECT_EQ(test::FileContents(path), before);
 }
