@@ -12,4 +12,8 @@ inline constexpr const char* kServiceAlreadyRunningEnd = "; this one ends.";
 inline constexpr const char* kServiceLockUnavailable = "Cannot take the service lock ";
 inline constexpr const char* kServiceLockUnavailableEnd = "; the service runs without it.";
 
+// A desktop start with no window system to open the window on.
+inline constexpr const char* kNoDisplay =
+    "no display to open the window on; run it on a desktop, or use \"zul -service\"";
+
 }  // namespace zul::texts

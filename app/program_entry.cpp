@@ -1,23 +1,21 @@
 #include "app/program_entry.h"
 
 #include "app/app_texts.h"
+#include "app/desktop_module_loader.h"
+#include "app/desktop_start.h"
 #include "app/uninstall.h"
 #include "app/uninstall_prompts.h"
 #include "app/uninstall_texts.h"
-#include "desktop/main_window.h"
-#include "desktop/message_box.h"
-#include "desktop/zul_controller.h"
 #include "engine/zul_globals.h"
 #include "foundation/constants.h"
 #include "foundation/globals.h"
 #include "platform/daemon.h"
+#include "platform/display.h"
 #include "platform/instance_lock.h"
 #include "platform/interaction.h"
 #include "platform/process_identity.h"
-#include "platform/window_identity.h"
 #include "service/zul_service.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 
 #include <cerrno>
@@ -28,35 +26,28 @@
 namespace zul {
 namespace {
 
-// The uninstaller asks in a message box when there is a display to show one on.
-bool NeedsWidgets(ProgramMode mode) {
-  return mode == ProgramMode::Desktop || (mode == ProgramMode::Uninstall && DisplayAvailable());
-}
-
-std::unique_ptr<QCoreApplication> CreateApplication(ProgramMode mode, int& argc, char** argv) {
-  if (NeedsWidgets(mode)) return std::make_unique<QApplication>(argc, argv);
-  return std::make_unique<QCoreApplication>(argc, argv);
-}
-
-int RunDesktop(const std::string& firstArgument) {
-  if (FindZulWindow(kMainWindowClass, kMainWindowCaption)) {
-    SendZulMessage(kMainWindowClass, kMainWindowCaption, WM_ZUL_UPDATE_NOW, 0, 0);
-    ZulGlobals->LogEvent(texts::kAlreadyRunning);
-    return 0;
+// The event loop's application object: the desktop module's, connected to the window system,
+// when a window opens; a QCoreApplication otherwise. The engine's timers need it, so it is made
+// before the settings and the engine and destroyed after them.
+class TApplicationObject {
+ public:
+  TApplicationObject(const ZulDesktopModule* desktop, int& argc, char** argv) : desktop_(desktop) {
+    if (desktop_) {
+      desktop_->open_application(&argc, argv);
+    } else {
+      core_ = std::make_unique<QCoreApplication>(argc, argv);
+    }
   }
-  ZulGlobals->TrimLog();
-  QCoreApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
-  int status = 0;
-  {
-    TZulController controller(firstArgument);
-    TZul window(controller);
-    // A retired version or a first start without an account ends during the creation.
-    if (window.Ended()) return 0;
-    window.ShowAtStart();
-    status = QCoreApplication::exec();
+  ~TApplicationObject() {
+    if (desktop_) desktop_->close_application();
   }
-  return status;
-}
+  TApplicationObject(const TApplicationObject&) = delete;
+  TApplicationObject& operator=(const TApplicationObject&) = delete;
+
+ private:
+  const ZulDesktopModule* desktop_;
+  std::unique_ptr<QCoreApplication> core_;
+};
 
 // One service per settings store: two would both send every update. The lock lives beside the
 // store and is held until the service has stopped.
@@ -83,12 +74,22 @@ int RunService(int& argc, char** argv) {
   return RunServiceApplication(argc, argv);
 }
 
-// Message boxes with a display, else the terminal; with neither nobody could say Yes, so the
-// program refuses before it looks at anything.
-int RunUninstall() {
+// The uninstaller asks in the desktop module's message boxes on a display. Without one, or when
+// the module does not load (its line says why), it asks on the terminal.
+const ZulDesktopModule* UninstallBoxes() {
+  if (!DisplayAvailable()) return nullptr;
+  std::string error;
+  const ZulDesktopModule* desktop = LoadDesktopModule(error);
+  if (!desktop) WriteProgramError(error);
+  return desktop;
+}
+
+// With neither boxes nor a terminal nobody could say Yes, so the program refuses before it looks
+// at anything.
+int RunUninstall(const ZulDesktopModule* boxes) {
   std::unique_ptr<TUninstallPrompts> prompts;
-  if (NeedsWidgets(ProgramMode::Uninstall)) {
-    prompts = MakeMessageBoxPrompts();
+  if (boxes) {
+    prompts = MakeMessageBoxPrompts(*boxes);
   } else if (TerminalAvailable()) {
     prompts = MakeTerminalPrompts();
   } else {
@@ -98,16 +99,17 @@ int RunUninstall() {
   return Uninstall(*prompts, TUninstallTarget::OfThisProcess()) == UninstallResult::Removed ? 0 : 1;
 }
 
-int RunMode(ProgramMode mode, const std::string& firstArgument, int& argc, char** argv) {
+int RunMode(ProgramMode mode, const TDesktopStart& desktop, const std::string& firstArgument,
+            int& argc, char** argv) {
   switch (mode) {
     case ProgramMode::Service:
       return RunService(argc, argv);
     case ProgramMode::Uninstall:
-      return RunUninstall();
+      return RunUninstall(desktop.module);
     case ProgramMode::Desktop:
       break;
   }
-  return RunDesktop(firstArgument);
+  return RunDesktop(desktop, firstArgument);
 }
 
 }  // namespace
@@ -126,16 +128,19 @@ int RunProgram(int argc, char** argv) {
   // Before the first password is read: the service holds them while it runs unattended. The
   // stop signals were blocked in main, before anything else.
   if (mode == ProgramMode::Service) ForbidCoreDumps();
-  // The event loop's application object comes first: the engine's timers need it.
-  std::unique_ptr<QCoreApplication> app = CreateApplication(mode, argc, argv);
+  // What touches the window system is settled before anything does: the running copy, the
+  // display, the desktop module.
+  TDesktopStart desktop;
+  if (mode == ProgramMode::Desktop && !PrepareDesktopStart(desktop)) return 1;
+  if (mode == ProgramMode::Uninstall) desktop.module = UninstallBoxes();
+  TApplicationObject app(desktop.module, argc, argv);
 
   std::string error;
   std::unique_ptr<TGlobals> globals = TGlobals::Create(error);
   if (!globals) {
     std::fprintf(stderr, "zul: %s\n", error.c_str());
-    if (mode == ProgramMode::Desktop) {
-      MessageBox::Show(nullptr, kApplicationTitle, error, MessageBox::Icon::Error);
-    }
+    if (desktop.module)
+      desktop.module->message_box(ZUL_BOX_ERROR, kApplicationTitle, error.c_str());
     return 1;
   }
   Globals = globals.get();
@@ -144,7 +149,7 @@ int RunProgram(int argc, char** argv) {
       mode == ProgramMode::Service ? TZulGlobals::Mode::Service : TZulGlobals::Mode::Desktop);
   ZulGlobals = engine.get();
 
-  const int status = RunMode(mode, firstArgument, argc, argv);
+  const int status = RunMode(mode, desktop, firstArgument, argc, argv);
 
   engine.reset();
   ZulGlobals = nullptr;

@@ -1,32 +1,33 @@
 #include "app/uninstall_prompts.h"
 
-#include "desktop/message_box.h"
-
 namespace zul {
 namespace {
 
-// The only widgets of the uninstaller.
+// The only widgets of the uninstaller, drawn by the desktop module.
 class TMessageBoxPrompts : public TUninstallPrompts {
  public:
+  explicit TMessageBoxPrompts(const ZulDesktopModule& desktop) : desktop_(desktop) {}
+
   void Warn(const std::string& caption, const std::string& text) override {
-    MessageBox::Show(nullptr, caption, text, MessageBox::Icon::Warning);
+    desktop_.message_box(ZUL_BOX_WARNING, caption.c_str(), text.c_str());
   }
 
   bool Confirm(const std::string& caption, const std::string& text) override {
-    return MessageBox::Show(nullptr, caption, text, MessageBox::Icon::Question,
-                            QMessageBox::Yes | QMessageBox::No,
-                            QMessageBox::No) == QMessageBox::Yes;
+    return desktop_.message_box(ZUL_BOX_QUESTION, caption.c_str(), text.c_str()) != 0;
   }
 
   void Inform(const std::string& caption, const std::string& text) override {
-    MessageBox::Show(nullptr, caption, text, MessageBox::Icon::Information);
+    desktop_.message_box(ZUL_BOX_INFORMATION, caption.c_str(), text.c_str());
   }
+
+ private:
+  const ZulDesktopModule& desktop_;
 };
 
 }  // namespace
 
-std::unique_ptr<TUninstallPrompts> MakeMessageBoxPrompts() {
-  return std::make_unique<TMessageBoxPrompts>();
+std::unique_ptr<TUninstallPrompts> MakeMessageBoxPrompts(const ZulDesktopModule& desktop) {
+  return std::make_unique<TMessageBoxPrompts>(desktop);
 }
 
 }  // namespace zul

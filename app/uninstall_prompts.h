@@ -1,13 +1,14 @@
 #pragma once
 
 #include "app/uninstall.h"
+#include "desktop/desktop_module.h"
 
 #include <memory>
 
 namespace zul {
 
-// Message boxes; needs the widget application object of a display.
-std::unique_ptr<TUninstallPrompts> MakeMessageBoxPrompts();
+// Message boxes of the desktop module, whose application object is open on a display.
+std::unique_ptr<TUninstallPrompts> MakeMessageBoxPrompts(const ZulDesktopModule& desktop);
 
 // Questions and messages on the terminal of standard input and output.
 std::unique_ptr<TUninstallPrompts> MakeTerminalPrompts();

@@ -4,12 +4,8 @@
 
 namespace zul {
 
-// How a program without a window of its own can ask its user something: on the desktop's
-// display, or on the terminal it was started from.
-
-// A graphical display to show a message box on: DISPLAY or WAYLAND_DISPLAY is set and Qt is not
-// told to draw offscreen (QT_QPA_PLATFORM "offscreen" or "minimal" show nothing to anybody).
-bool DisplayAvailable();
+// How a program without a window of its own can ask its user something on the terminal it was
+// started from (the display's side is platform/display.h).
 
 // Standard input and standard output are both a terminal, so a question can be asked and read.
 bool TerminalAvailable();

@@ -12,13 +12,16 @@
 #include <string>
 #include <vector>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
+
+namespace zul::wire {
+struct TRequest;
+}
 
 namespace zul {
 
-// The identity of the running desktop program: a local socket that its main window listens on
-// while it exists, named from the window class and caption, in the private runtime folder.
+// The identity of the running desktop program: a Unix-domain socket that its main window listens
+// on while it exists, named from the window class and caption, in the private runtime folder.
 // Finding the window is a successful connect; sending writes the message with its two
 // parameters and waits, bounded, for the answer, so a hung peer cannot hang the sender.
 //
@@ -69,7 +72,8 @@ bool RuntimeDirIsPrivate(const std::string& path, uid_t owner);
 
 // The listening end, owned by the main window. The handler runs on the thread of the event loop,
 // one message at a time; its result goes back to the sender. A connection whose request is not
-// complete within the send limit is dropped, so silent peers pin nothing.
+// complete within the send limit is dropped, so silent peers pin nothing. The handler may run
+// nested event loops and may destroy the listener.
 class TWindowListener : public QObject {
   Q_OBJECT
  public:
@@ -83,16 +87,19 @@ class TWindowListener : public QObject {
   // first; false with a one-line error when the folder is not private or a window already
   // answers on the socket.
   bool Listen(std::string& error);
-  bool IsListening() const;
+  bool IsListening() const { return fd_ >= 0; }
   const std::string& SocketPath() const { return path_; }
 
  private:
+  class TConnection;
+  bool Bind(std::string& error);
   void Accept();
-  void Serve(QLocalSocket* socket);
+  void Serve(TConnection* connection, wire::TRequest message);
 
   std::string path_;
   Handler handler_;
-  std::unique_ptr<QLocalServer> server_;
+  int fd_ = -1;
+  std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 }  // namespace zul

@@ -111,6 +111,11 @@ class Installation:
         with open(self.unit, "w", encoding="utf-8") as f:
             f.write("[Service]\nExecStart=zul -service\n")
 
+    def add_desktop_module(self):
+        """The module that draws the message boxes, beside the program as in the build tree."""
+        shutil.copy2(os.path.join(bin_dir(), "app", "zul-desktop.so"),
+                     os.path.dirname(self.program))
+
     def files_kept(self):
         """The program, the autostart entry and the menu folder are there, no removal script."""
         return all(os.path.exists(p) for p in (self.program, self.autostart, self.menu)) \
@@ -305,6 +310,7 @@ def test_a_user_without_the_rights_is_warned_while_the_service_runs(sandbox, nob
 
 
 def test_the_message_box_says_no_unless_yes_is_chosen(sandbox, installed, zulreg, xdisplay):
+    installed.add_desktop_module()
     env = dict(sandbox.env)
     env["ZUL_FAKE_SYSTEMCTL_STATE"] = "inactive"
 

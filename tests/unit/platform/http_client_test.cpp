@@ -3,13 +3,18 @@
 #include "tests/support/queued_events.h"
 
 #include <gtest/gtest.h>
-#include <QHostAddress>
 #include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,62 +25,131 @@ namespace {
 
 constexpr int kWaitCapMs = 15000;
 
+// A listening TCP socket on 127.0.0.1 with a port of the system's choice.
+int ListenOnLoopback(uint16_t& port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0) << std::strerror(errno);
+  EXPECT_EQ(listen(fd, 16), 0);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
 // A server on 127.0.0.1 that records each raw request head and answers with a canned reply,
 // or holds the connection open without a word until told to answer.
 class CaptureServer {
  public:
-  explicit CaptureServer(QByteArray reply = "HTTP/1.0 200 OK\r\n\r\nhello") : reply_(reply) {
-    EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] { Accept(); });
+  explicit CaptureServer(QByteArray reply = "HTTP/1.0 200 OK\r\n\r\nhello")
+      : reply_(reply), fd_(ListenOnLoopback(port_)), notifier_(fd_, QSocketNotifier::Read) {
+    QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { Accept(); });
+  }
+  ~CaptureServer() {
+    notifier_.setEnabled(false);
+    close(fd_);
   }
 
-  quint16 Port() const { return server_.serverPort(); }
+  uint16_t Port() const { return port_; }
   std::string Url(const std::string& path = "/ip.php") const {
     return "http://127.0.0.1:" + std::to_string(Port()) + path;
   }
   void Hang() { hang_ = true; }
   // Answers every held connection at once.
   void AnswerAll() {
-    for (const QPointer<QTcpSocket>& socket : held_) {
-      if (socket) Answer(socket);
+    for (const QPointer<TConnection>& connection : held_) {
+      if (connection) Answer(connection);
     }
     held_.clear();
   }
 
   std::vector<QByteArray> requests;
-  std::vector<QHostAddress> peers;
+  std::vector<std::string> peers;  // the address each request came from
 
  private:
+  // One accepted connection; after the answer, which may take many writes, it closes.
+  struct TConnection : QObject {
+    TConnection(int socket, QObject* parent)
+        : QObject(parent),
+          fd(socket),
+          reader(socket, QSocketNotifier::Read),
+          writer(socket, QSocketNotifier::Write) {
+      writer.setEnabled(false);
+      QObject::connect(&writer, &QSocketNotifier::activated, this, &TConnection::Write);
+    }
+    ~TConnection() override {
+      reader.setEnabled(false);
+      writer.setEnabled(false);
+      close(fd);
+    }
+    void Close() {
+      reader.setEnabled(false);
+      writer.setEnabled(false);
+      deleteLater();  // this may run inside a notifier's own signal
+    }
+    void Send(const QByteArray& data) {
+      out = data;
+      writer.setEnabled(true);
+    }
+    void Write() {
+      const ssize_t n = send(fd, out.constData(), out.size(), MSG_NOSIGNAL);
+      if (n < 0 && errno == EAGAIN) return;
+      if (n > 0) out.remove(0, n);
+      if (n <= 0 || out.isEmpty()) Close();
+    }
+    int fd;
+    QSocketNotifier reader;
+    QSocketNotifier writer;
+    QByteArray head;
+    QByteArray out;
+  };
+
   void Accept() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
-      QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] { Read(socket); });
-      QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    for (int fd; (fd = accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &size,
+                               SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;
+         size = sizeof peer) {
+      char text[INET_ADDRSTRLEN] = {};
+      inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+      auto* connection = new TConnection(fd, &owner_);
+      QObject::connect(
+          &connection->reader, &QSocketNotifier::activated, connection,
+          [this, connection, address = std::string(text)] { Read(connection, address); });
     }
   }
-  void Read(QTcpSocket* socket) {
-    QByteArray& head = pending_[socket];
-    head += socket->readAll();
+  void Read(TConnection* connection, const std::string& address) {
+    char buffer[4096];
+    const ssize_t n = recv(connection->fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EAGAIN) return;
+    if (n <= 0) {
+      connection->Close();
+      return;
+    }
+    QByteArray& head = connection->head;
+    head.append(buffer, n);
     const qsizetype end = head.indexOf("\r\n\r\n");
     if (end < 0) return;
     requests.push_back(head.left(end + 4));
-    peers.push_back(socket->peerAddress());
-    pending_.erase(socket);
+    peers.push_back(address);
+    connection->reader.setEnabled(false);
     if (hang_) {
-      held_.push_back(socket);
+      held_.emplace_back(connection);
     } else {
-      Answer(socket);
+      Answer(connection);
     }
   }
-  void Answer(QTcpSocket* socket) {
-    socket->write(reply_);
-    socket->disconnectFromHost();
-  }
+  void Answer(TConnection* connection) { connection->Send(reply_); }
 
-  QTcpServer server_;
   QByteArray reply_;
+  uint16_t port_ = 0;
+  int fd_;
+  QSocketNotifier notifier_;
+  QObject owner_;  // of the connections
   bool hang_ = false;
-  std::map<QTcpSocket*, QByteArray> pending_;
-  std::vector<QPointer<QTcpSocket>> held_;
+  std::vector<QPointer<TConnection>> held_;
 };
 
 // Records every completion of one client; the body is taken from the receive stream in the
@@ -197,7 +271,7 @@ TEST(HttpClientTest, BindsToTheLocalAddress) {
   ASSERT_TRUE(recorder.WaitFor(1));
   EXPECT_EQ(recorder.done[0].error, 0);
   ASSERT_EQ(server.peers.size(), 1u);
-  EXPECT_EQ(server.peers[0], QHostAddress(QHostAddress::LocalHost));
+  EXPECT_EQ(server.peers[0], "127.0.0.1");
 
   // An address this computer does not have cannot be bound: nothing leaves.
   client->URL = server.Url();
@@ -220,12 +294,8 @@ TEST(HttpClientTest, AnErrorStatusIsACompletedExchange) {
 }
 
 TEST(HttpClientTest, FailuresArriveOnceAndLater) {
-  quint16 closedPort = 0;
-  {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    closedPort = probe.serverPort();
-  }
+  uint16_t closedPort = 0;
+  close(ListenOnLoopback(closedPort));
   CaptureServer server;
   const std::string port = std::to_string(server.Port());
   const struct {

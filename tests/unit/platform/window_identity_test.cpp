@@ -43,16 +43,6 @@ auto OnOtherThread(Fn fn) {
   return result;
 }
 
-// A socket file nobody answers on, as a crashed program leaves behind.
-void LeaveStaleSocket(const std::string& path) {
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
-  close(fd);
-}
-
 class WindowIdentityTest : public SandboxedTest {
  protected:
   static std::string SocketIn(const std::string& dir) {

@@ -45,4 +45,7 @@ class FakeWindowSocket {
   std::vector<Message> messages_;
 };
 
+// Leaves a socket file that nobody listens on, as a program that crashed leaves behind.
+void LeaveStaleSocket(const std::string& path);
+
 }  // namespace zul::test
