@@ -203,7 +203,7 @@ intptr_t TZul::HandleMessage(uint32_t message, intptr_t wParam, intptr_t lParam)
 void TZul::ServiceNotice(intptr_t wParam, intptr_t lParam) {
   if (wParam != 1 || !ZulGlobals) return;
   if (lParam == 1) {
-    ZulGlobals->LogEvent(texts::kServiceStartedBefore + EscapeLogText(ProgramHome()) +
+    ZulGlobals->LogEvent(texts::kServiceStartedBefore + EscapeLogText(LogDir(TLogOwner::Service)) +
                          texts::kServiceLogFile + texts::kServiceStartedAfter);
   } else if (lParam == 2) {
     ZulGlobals->LogEvent(texts::kServiceStopped);

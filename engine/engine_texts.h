@@ -6,7 +6,7 @@ namespace zul::texts {
 inline constexpr const char* kLoggingStarted = "***Logging started.***";
 inline constexpr const char* kLoggingEnding = "***Logging ending.***";
 
-// Log file names in the program folder.
+// Log file names in the log folder.
 inline constexpr const char* kServiceLogName = "Service.log";
 inline constexpr const char* kDesktopLogPrefix = "Zul - ";
 inline constexpr const char* kDesktopLogSuffix = ".log";

@@ -32,12 +32,16 @@ std::string FormatLogLine(const QDateTime& when, const std::string& text) {
 }
 
 void TZulGlobals::OpenLog() {
-  const std::string home = ProgramHome();
-  // Service.log is made when missing, whichever log this process writes.
-  TAppendFile::Open(home + texts::kServiceLogName);
-  log_path_ = home + (mode_ == Mode::Service
-                          ? std::string(texts::kServiceLogName)
-                          : texts::kDesktopLogPrefix + AccountName() + texts::kDesktopLogSuffix);
+  const bool service = mode_ == Mode::Service;
+  const std::string folder = LogDir(service ? TLogOwner::Service : TLogOwner::User);
+  // A user's own log folder is private to the user, as the base-directory rules of XDG ask.
+  MakeDirectories(folder, service ? 0755 : 0700);
+  // Service.log is made when missing, whichever log this process writes; the folder of the
+  // service's log is made by the service alone.
+  TAppendFile::Open(LogDir(TLogOwner::Service) + texts::kServiceLogName);
+  log_path_ =
+      folder + (service ? std::string(texts::kServiceLogName)
+                        : texts::kDesktopLogPrefix + AccountName() + texts::kDesktopLogSuffix);
   log_file_ = TAppendFile::Open(log_path_);
 }
 

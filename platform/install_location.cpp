@@ -30,9 +30,17 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-bool IsPackageLocation(bool packaged, const std::string& executable, const std::string& binDir) {
-  if (!packaged || executable.empty() || binDir.empty()) return false;
+bool IsInBinDir(const std::string& executable, const std::string& binDir) {
+  if (executable.empty() || binDir.empty()) return false;
   return Resolved(FolderOf(Resolved(executable))) == Resolved(binDir);
+}
+
+bool IsPackageLocation(bool packaged, const std::string& executable, const std::string& binDir) {
+  return packaged && IsInBinDir(executable, binDir);
+}
+
+bool RunsFromInstalledBinDir() {
+  return IsInBinDir(ExecutablePath(), ZUL_INSTALL_BINDIR);
 }
 
 bool RunsFromPackage() {

@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include "platform/install_location.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,11 +27,19 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
+// The folder of the running executable, ending with '/'.
+std::string ExecutableDir() {
+  std::string exe = ExecutablePath();
+  auto slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+}
+
 }  // namespace
 
 std::string HomeDir() { return EnvOr("HOME", "/root"); }
 std::string XdgConfigHome() { return EnvOr("XDG_CONFIG_HOME", HomeDir() + "/.config"); }
 std::string XdgDataHome() { return EnvOr("XDG_DATA_HOME", HomeDir() + "/.local/share"); }
+std::string XdgStateHome() { return EnvOr("XDG_STATE_HOME", HomeDir() + "/.local/state"); }
 
 std::string CaFileOverride() { return Env("ZUL_CA_FILE"); }
 
@@ -57,9 +67,23 @@ std::string ExecutablePath() {
 std::string ProgramHome() {
   std::string home = Env("ZUL_HOME");
   if (!home.empty()) return WithSlash(home);
-  std::string exe = ExecutablePath();
-  auto slash = exe.rfind('/');
-  return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+  return ExecutableDir();
+}
+
+std::string ChooseLogDir(TLogOwner owner, const TLogDirFacts& facts) {
+  if (!facts.ZulHome.empty()) return WithSlash(facts.ZulHome);
+  if (!facts.Installed) return facts.ExecutableDir;
+  if (owner == TLogOwner::Service) return "/var/log/tovira-zul/";
+  return WithSlash(facts.XdgStateHome) + "tovira-zul/";
+}
+
+std::string LogDir(TLogOwner owner) {
+  TLogDirFacts facts;
+  facts.ZulHome = Env("ZUL_HOME");
+  facts.ExecutableDir = ExecutableDir();
+  facts.Installed = RunsFromInstalledBinDir();
+  facts.XdgStateHome = XdgStateHome();
+  return ChooseLogDir(owner, facts);
 }
 
 std::string SystemdUnitDir() { return EnvOr("ZUL_SYSTEMD_DIR", "/etc/systemd/system"); }

@@ -21,6 +21,23 @@ std::string SystemctlCommand();    // ZUL_SYSTEMCTL, else systemctl
 std::string HomeDir();             // HOME
 std::string XdgConfigHome();       // XDG_CONFIG_HOME, else ~/.config
 std::string XdgDataHome();         // XDG_DATA_HOME, else ~/.local/share
+std::string XdgStateHome();        // XDG_STATE_HOME, else ~/.local/state
+
+// The folder of the log files, ending with '/'. A program run from the folder it was installed
+// to keeps its logs where users and systemd look for them: the service's in /var/log/tovira-zul,
+// a user's in $XDG_STATE_HOME/tovira-zul. Run from anywhere else (its build tree, a copied
+// folder) it keeps them beside the executable. ZUL_HOME, when set, holds both.
+enum class TLogOwner { Service, User };
+std::string LogDir(TLogOwner owner);
+
+// What LogDir decides on, gathered from the environment and the running executable.
+struct TLogDirFacts {
+  std::string ZulHome;        // ZUL_HOME, empty when not set
+  std::string ExecutableDir;  // folder of the running executable, ending with '/'
+  bool Installed = false;     // it runs from the installed bin folder (RunsFromInstalledBinDir)
+  std::string XdgStateHome;
+};
+std::string ChooseLogDir(TLogOwner owner, const TLogDirFacts& facts);
 
 // The issuers that https:// trusts in place of the system's CA store: ZUL_CA_FILE (a PEM file),
 // else empty for the system's store.

@@ -12,6 +12,7 @@ PACKAGES="
   xdotool imagemagick x11-utils trayer
   locales systemd
   fonts-wqy-microhei
+  librsvg2-bin desktop-file-utils appstream mandoc groff-base
 "
 
 missing=""

@@ -34,6 +34,7 @@ REDIRECTED = [
     ("XDG_CONFIG_HOME", "config"),
     ("XDG_DATA_HOME", "data"),
     ("XDG_RUNTIME_DIR", "xdgrun"),
+    ("XDG_STATE_HOME", "state"),
 ]
 # curl honours these; a test run must never be sent through a proxy of the machine.
 PROXY_VARIABLES = ("http_proxy", "https_proxy", "all_proxy", "no_proxy",

@@ -123,7 +123,7 @@ class MainWindowTest : public QObject {
     QFETCH(int, lParam);
     QFETCH(QString, expected);
     // The data rows are made before the sandbox of the row exists.
-    expected.replace("%HOME%", QString::fromStdString(ProgramHome()));
+    expected.replace("%HOME%", QString::fromStdString(LogDir(TLogOwner::Service)));
     f_.Open(false);
     auto* console = f_.Control<TLogView>("Console");
     const int before = console->MessageCount();

@@ -28,6 +28,7 @@ TTestSandbox::TTestSandbox() {
       {"ZUL_MACHINE_DIR", "machine"}, {"ZUL_USER_DIR", "user"},       {"ZUL_HOME", "home"},
       {"ZUL_RUNTIME_DIR", "run"},     {"ZUL_SYSTEMD_DIR", "systemd"}, {"HOME", "homedir"},
       {"XDG_CONFIG_HOME", "config"},  {"XDG_DATA_HOME", "data"},      {"XDG_RUNTIME_DIR", "xdgrun"},
+      {"XDG_STATE_HOME", "state"},
   };
   for (const auto& [name, sub] : folders) {
     const std::string path = PathIn(sub);

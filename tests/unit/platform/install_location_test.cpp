@@ -27,6 +27,10 @@ TEST_F(InstallLocationTest, OnlyAPackageBuildInItsBinFolderIsAPackageInstall) {
   for (const auto& c : cases) {
     EXPECT_EQ(IsPackageLocation(c.packaged, c.executable, bin), c.expected)
         << c.packaged << " " << c.executable;
+    // Installed by cmake --install counts as installed too, for the log folders.
+    if (c.packaged) {
+      EXPECT_EQ(IsInBinDir(c.executable, bin), c.expected) << c.executable;
+    }
   }
 }
 
