@@ -124,6 +124,19 @@ def edit_task(display, options, command):
     assert display.wait_gone(editor)
 
 
+def change_tasks(display, dialog, edited, added):
+    """With the task list focused: removes the first task, gives the last one the command
+    `edited`, adds one with the command `added` and flips the tick of the first."""
+    # Focused, the list has a current item but no selection; moving selects.
+    dialog.keys("End", "Home", "Delete")
+    dialog.keys("End", "alt+e")
+    edit_task(display, dialog.id, command=edited)
+    dialog.keys("alt+a")
+    edit_task(display, dialog.id, command=added)
+    # Space on the selected first task flips its tick.
+    dialog.keys("End", "Home", "space")
+
+
 @pytest.fixture
 def main_window(sandbox, refserver, zulreg, xdisplay, start_zul):
     """Starts the program; returns it and its main window once its first round is done."""
@@ -182,14 +195,7 @@ def test_ok_writes_what_the_dialog_shows(sandbox, zulreg, xdisplay, main_window)
     dialog.tab()
     dialog.keys("space")
     dialog.tab()
-    # Focused, the list has a current item but no selection; moving selects.
-    dialog.keys("End", "Home", "Delete")
-    dialog.keys("End", "alt+e")
-    edit_task(xdisplay, dialog.id, command="lp-friendly.txt")
-    dialog.keys("alt+a")
-    edit_task(xdisplay, dialog.id, command="/bin/true %IP")
-    # Space on the selected first task flips its tick.
-    dialog.keys("End", "Home", "space")
+    change_tasks(xdisplay, dialog, edited="lp-friendly.txt", added="/bin/true %IP")
     dialog.close_with("alt+o", sandbox.desktop_log)
 
     # Nothing but what the dialog shows has changed.
@@ -229,12 +235,7 @@ def test_cancel_after_changing_the_tasks_leaves_the_store_as_it_was(sandbox, zul
     dialog.tab()
     dialog.keys("space")
     dialog.tab()
-    dialog.keys("End", "Home", "Delete")
-    dialog.keys("End", "alt+e")
-    edit_task(xdisplay, dialog.id, command="changed")
-    dialog.keys("alt+a")
-    edit_task(xdisplay, dialog.id, command="added")
-    dialog.keys("End", "Home", "space")
+    change_tasks(xdisplay, dialog, edited="changed", added="added")
     dialog.close_with("alt+c", sandbox.desktop_log)
     assert store_snapshot(zulreg) == before
     assert proc.poll() is None
