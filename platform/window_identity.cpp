@@ -76,7 +76,6 @@ std::optional<std::string> UserRuntimeRoot() {
   if (!overridden.empty()) return overridden;
   if (!RuntimeDirOverridden()) return std::string("/run/user");
   return std::nullopt;
-  return std::nullopt;
 }
 
 // Runtime folders of every logged-in user, each with the uid that must own it.
@@ -94,19 +93,26 @@ std::vector<std::pair<std::string, uid_t>> UserRuntimeDirs(const std::string& ro
   return dirs;
 }
 
-std::vector<TWindowPlace> SearchPlaces(const std::string& windowClass, const std::string& caption,
-                                       WindowSearch where) {
+// The runtime folders a search looks in, each with the uid that must own it.
+std::vector<std::pair<std::string, uid_t>> SearchDirs(const std::optional<std::string>& root) {
   std::vector<std::pair<std::string, uid_t>> dirs{{RuntimeDir(), EffectiveUserId()}};
-  const std::optional<std::string> root =
-      where == WindowSearch::AllDesktops ? UserRuntimeRoot() : std::nullopt;
   if (root) {
     for (auto& dir : UserRuntimeDirs(*root)) {
       if (dir.first != dirs.front().first) dirs.push_back(std::move(dir));
     }
   }
+  return dirs;
+}
+
+std::optional<std::string> SearchRoot(WindowSearch where) {
+  return where == WindowSearch::AllDesktops ? UserRuntimeRoot() : std::nullopt;
+}
+
+std::vector<TWindowPlace> SearchPlaces(const std::string& windowClass, const std::string& caption,
+                                       WindowSearch where) {
   std::vector<TWindowPlace> places;
   const std::string name = WindowSocketName(windowClass, caption);
-  for (const auto& [dir, owner] : dirs) {
+  for (const auto& [dir, owner] : SearchDirs(SearchRoot(where))) {
     // A folder that others could write to may hold a planted socket: it holds no window.
     if (RuntimeDirIsPrivate(dir, owner)) places.push_back({dir + "/" + name, owner});
   }
@@ -162,6 +168,14 @@ bool SendTo(const TWindowPlace& place, const wire::TRequest& request, intptr_t& 
 }
 
 }  // namespace
+
+std::vector<std::string> WindowSearchFolders(WindowSearch where) {
+  const std::optional<std::string> root = SearchRoot(where);
+  std::vector<std::string> folders;
+  for (auto& dir : SearchDirs(root)) folders.push_back(std::move(dir.first));
+  if (root) folders.push_back(*root);
+  return folders;
+}
 
 std::string WindowSocketName(const std::string& windowClass, const std::string& caption) {
   return PercentEncode(windowClass) + "+" + PercentEncode(caption);

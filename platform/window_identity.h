@@ -52,6 +52,10 @@ void SetWindowSendLimit(std::chrono::milliseconds limit);
 // real /run; nullopt restores the program's own rule.
 void SetUserRuntimeRoot(std::optional<std::string> folder);
 
+// The folders a search looks in as they are now: the runtime folders, and for AllDesktops the
+// folder that holds every user's, where a user's folder appears at login.
+std::vector<std::string> WindowSearchFolders(WindowSearch where);
+
 // A window of this class and caption takes connections. Never waits: a window whose listener
 // takes no more connections counts as none, so the check can run on an event loop.
 bool FindZulWindow(const std::string& windowClass, const std::string& caption,

@@ -6,6 +6,7 @@
 #include "foundation/constants.h"
 #include "platform/daemon.h"
 #include "platform/window_identity.h"
+#include "platform/window_presence.h"
 
 namespace zul {
 namespace {
@@ -15,7 +16,9 @@ constexpr intptr_t kNoticeStarted = 1;
 constexpr intptr_t kNoticeStopping = 2;
 }  // namespace
 
-TToviraZulService::TToviraZulService() {
+TToviraZulService::TToviraZulService()
+    : desktop_window_(std::make_unique<TWindowPresence>(kMainWindowClass, kMainWindowCaption,
+                                                        WindowSearch::AllDesktops)) {
   CreateAddressWork();
   CreateUpdateWork();
   registration_ =
@@ -59,7 +62,7 @@ void TToviraZulService::NotifyDesktop(intptr_t wParam, intptr_t lParam) {
 }
 
 bool TToviraZulService::DesktopWindowExists() {
-  return FindZulWindow(kMainWindowClass, kMainWindowCaption, WindowSearch::AllDesktops);
+  return desktop_window_->Exists();
 }
 
 }  // namespace zul

@@ -18,6 +18,7 @@ namespace zul {
 
 class TAddressDetector;
 class TDriverRegistration;
+class TWindowPresence;
 
 // The background service: the engine's address detection, update cycles, tasks and keep-alive
 // without a window. Created and driven on the main thread; ServiceStop is called from the stop
@@ -38,7 +39,7 @@ class TToviraZulService : public QObject {
 
   // Sends a notice to the desktop main window of this machine, when one exists.
   void NotifyDesktop(intptr_t wParam, intptr_t lParam);
-  bool DesktopWindowExists();
+  bool DesktopWindowExists();  // main thread only
 
   // --- address detection and keep-alive (service_address.cpp)
   void CheckRemoteAddress();
@@ -67,6 +68,7 @@ class TToviraZulService : public QObject {
   std::thread start_notice_;
   bool stop_noticed_ = false;  // under notice_mutex_; no start notice after the stop notice
 
+  std::unique_ptr<TWindowPresence> desktop_window_;
   std::unique_ptr<TAddressDetector> detector_;
   std::unique_ptr<TUpdateDriver> update_driver_;
   // The engine's references to the two above; last, so that it goes first.
