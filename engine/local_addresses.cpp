@@ -4,6 +4,7 @@
 #include "platform/adapters.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace zul {
 
@@ -31,8 +32,13 @@ std::string TZulGlobals::LocalAddressAt(int32_t index) {
                                                       : std::string();
 }
 
+// The same addresses as LocalAddresses(false), without building the list: the internal watch
+// asks every few seconds.
 bool TZulGlobals::IsLocalAddress(const std::string& address) {
-  const auto& own = LocalAddresses(false);
+  if (has_adapter_table_) {
+    if (const std::optional<bool> held = AdapterTableHolds(address)) return *held;
+  }
+  const auto own = HostNameAddresses();
   return std::find(own.begin(), own.end(), address) != own.end();
 }
 

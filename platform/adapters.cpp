@@ -105,6 +105,25 @@ bool ReadAdapterTable(std::vector<AdapterAddress>& entries) {
   return ReadSystemTable(entries);
 }
 
+std::optional<bool> AdapterTableHolds(const std::string& address) {
+  const auto holds = [&address](const std::vector<AdapterAddress>& table) {
+    return std::any_of(table.begin(), table.end(), [&address](const AdapterAddress& entry) {
+      return entry.Address == address;
+    });
+  };
+  if (Fixed()) {
+    if (Fixed()->Table.empty()) return std::nullopt;
+    return holds(Fixed()->Table);
+  }
+  if (Copy()) {
+    if (!Copy()->Readable) return std::nullopt;
+    return holds(Copy()->Table);
+  }
+  std::vector<AdapterAddress> table;
+  if (!ReadSystemTable(table)) return std::nullopt;
+  return holds(table);
+}
+
 bool RefreshAdapterCache() {
   TAdapterCopy fresh;
   fresh.Readable = ReadSystemTable(fresh.Table);

@@ -17,6 +17,10 @@ struct AdapterAddress {
 // While the adapter watch keeps a copy (adapter_watch.h), the answer comes from that copy.
 bool ReadAdapterTable(std::vector<AdapterAddress>& entries);
 
+// Whether the adapter table holds the address; std::nullopt where ReadAdapterTable answers
+// false. Looks through the watch's copy in place, so a frequent check costs no copy.
+std::optional<bool> AdapterTableHolds(const std::string& address);
+
 // The copy kept by the adapter watch: reads the table from the system into it, and tells
 // whether the table differs from the copy before (the first read always differs); the copy is
 // dropped again when the watch ends. Fixed answers (below) stay ahead of the copy, and a

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace zul::test {
@@ -81,11 +82,15 @@ TEST_F(AdapterCacheTest, TheCopyAnswersUntilDroppedAndFixedAnswersStayAhead) {
   EXPECT_FALSE(RefreshAdapterCache()) << "nothing changed in between";
   ASSERT_TRUE(ReadAdapterTable(answered));
   EXPECT_EQ(answered.size(), system.size());
+  EXPECT_EQ(AdapterTableHolds(system.front().Address), std::optional<bool>(true));
+  EXPECT_EQ(AdapterTableHolds("203.0.113.7"), std::optional<bool>(false));
 
   SetFixedAdapters(SandboxAdapters());
   ASSERT_TRUE(ReadAdapterTable(answered));
   EXPECT_EQ(answered[1].Address, "192.0.2.10");
   EXPECT_FALSE(RefreshAdapterCache()) << "fixed answers do not change with the system";
+  SetFixedAdapters(TFixedAdapters{{}, {"192.0.2.20"}});
+  EXPECT_EQ(AdapterTableHolds("192.0.2.20"), std::nullopt) << "an empty table cannot be read";
   DropAdapterCache();
 }
 
