@@ -27,6 +27,8 @@ CurlMultiDriver::CurlMultiDriver() {
                          ::calloc);
   });
   timer_.setSingleShot(true);
+  // curl's time-outs are deadlines; a coarse timer may fire them a twentieth of their length late.
+  timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, [this] { Act(CURL_SOCKET_TIMEOUT, 0); });
   multi_ = curl_multi_init();
   if (!multi_) return;
