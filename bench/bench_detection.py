@@ -1,7 +1,7 @@
 """Service start to its first address request and to its first update request at the server;
 the CPU time and the wake-ups (voluntary context switches) of an idle minute in the internal and
-in the NAT/Router/Proxy watch mode; and the CPU time of ten minutes of internal watch on the
-service's own clock, sped up by faketime."""
+in the NAT/Router/Proxy watch mode, the median of three; and the CPU time of ten minutes of
+internal watch on the service's own clock, sped up by faketime."""
 import os
 import signal
 import subprocess
@@ -13,6 +13,7 @@ from benchlib import (ZUL, RefServer, Sandbox, cpu_ns, median, row, voluntary_sw
 SPEED = 60  # ten simulated minutes take ten seconds
 STARTS = 11
 IDLE_SECONDS = 60
+IDLE_MINUTES = 3
 SETTLE_SECONDS = 3  # the first check, its update and the start-up work are over by then
 PUBLIC_ADDRESS = "203.0.113.7"  # not an own address: the NAT/Router/Proxy mode
 
@@ -72,7 +73,9 @@ def watch_cpu_ms(sandbox, server):
 
 
 def idle_minutes():
-    """Both watch modes side by side, each with its own server: (CPU ms, wake-ups) per minute."""
+    """Both watch modes side by side, each with its own server: (CPU ms, wake-ups) of each of
+    IDLE_MINUTES consecutive minutes. One minute on this machine varies by a few tenths of a
+    millisecond with whatever else the host does, so the table takes the median."""
     runs = {}
     for mode, reply in (("internal", None), ("NAT/Router/Proxy", PUBLIC_ADDRESS)):
         sandbox = Sandbox()
@@ -83,16 +86,18 @@ def idle_minutes():
         proc = subprocess.Popen([ZUL, "-service"], env=sandbox.env, stderr=subprocess.DEVNULL)
         runs[mode] = (sandbox, server, proc)
     time.sleep(SETTLE_SECONDS)
-    before = {m: (cpu_ns(p.pid), voluntary_switches(p.pid)) for m, (_, _, p) in runs.items()}
-    time.sleep(IDLE_SECONDS)
-    figures = {}
-    for mode, (sandbox, server, proc) in runs.items():
-        cpu, switches = cpu_ns(proc.pid), voluntary_switches(proc.pid)
-        figures[mode] = ((cpu - before[mode][0]) / 1e6, switches - before[mode][1])
+    minutes = {mode: [] for mode in runs}
+    for _ in range(IDLE_MINUTES):
+        before = {m: (cpu_ns(p.pid), voluntary_switches(p.pid)) for m, (_, _, p) in runs.items()}
+        time.sleep(IDLE_SECONDS)
+        for mode, (_, _, proc) in runs.items():
+            cpu, switches = cpu_ns(proc.pid), voluntary_switches(proc.pid)
+            minutes[mode].append(((cpu - before[mode][0]) / 1e6, switches - before[mode][1]))
+    for sandbox, server, proc in runs.values():
         stop(proc)
         server.close()
         sandbox.close()
-    return figures
+    return minutes
 
 
 def main():
@@ -114,9 +119,15 @@ def main():
     finally:
         server.close()
         sandbox.close()
-    for mode, (cpu, switches) in idle_minutes().items():
-        row(f"zul -service CPU in an idle minute, {mode} mode", f"{cpu:.2f}", "ms")
-        row(f"zul -service wake-ups in an idle minute, {mode} mode", str(switches), "switches")
+    for mode, minutes in idle_minutes().items():
+        cpu = [c for c, _ in minutes]
+        switches = [w for _, w in minutes]
+        row(f"zul -service CPU in an idle minute, {mode} mode", f"{median(cpu):.2f}", "ms")
+        row(f"zul -service wake-ups in an idle minute, {mode} mode", str(median(switches)),
+            "switches")
+        row("#", f"idle minutes in {mode} mode, median shown: CPU "
+            + " / ".join(f"{c:.2f}" for c in cpu) + " ms, wake-ups "
+            + " / ".join(str(w) for w in switches), "")
 
 
 if __name__ == "__main__":
