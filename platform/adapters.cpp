@@ -87,6 +87,14 @@ bool ReadSystemTable(std::vector<AdapterAddress>& entries) {
   return !entries.empty();
 }
 
+// The table the answers come from: the fixed one, the watch's copy, or one read from the system
+// into read. nullptr when it cannot be read or is empty (such a table holds no entries).
+const std::vector<AdapterAddress>* CurrentTable(std::vector<AdapterAddress>& read) {
+  if (Fixed()) return Fixed()->Table.empty() ? nullptr : &Fixed()->Table;
+  if (Copy()) return Copy()->Readable ? &Copy()->Table : nullptr;
+  return ReadSystemTable(read) ? &read : nullptr;
+}
+
 }  // namespace
 
 void SetFixedAdapters(std::optional<TFixedAdapters> fixed) {
@@ -94,34 +102,21 @@ void SetFixedAdapters(std::optional<TFixedAdapters> fixed) {
 }
 
 bool ReadAdapterTable(std::vector<AdapterAddress>& entries) {
-  if (Fixed()) {
-    entries = Fixed()->Table;
-    return !entries.empty();
+  const std::vector<AdapterAddress>* table = CurrentTable(entries);
+  if (!table) {
+    entries.clear();
+    return false;
   }
-  if (Copy()) {
-    entries = Copy()->Table;
-    return Copy()->Readable;
-  }
-  return ReadSystemTable(entries);
+  if (table != &entries) entries = *table;
+  return true;
 }
 
 std::optional<bool> AdapterTableHolds(const std::string& address) {
-  const auto holds = [&address](const std::vector<AdapterAddress>& table) {
-    return std::any_of(table.begin(), table.end(), [&address](const AdapterAddress& entry) {
-      return entry.Address == address;
-    });
-  };
-  if (Fixed()) {
-    if (Fixed()->Table.empty()) return std::nullopt;
-    return holds(Fixed()->Table);
-  }
-  if (Copy()) {
-    if (!Copy()->Readable) return std::nullopt;
-    return holds(Copy()->Table);
-  }
-  std::vector<AdapterAddress> table;
-  if (!ReadSystemTable(table)) return std::nullopt;
-  return holds(table);
+  std::vector<AdapterAddress> read;
+  const std::vector<AdapterAddress>* table = CurrentTable(read);
+  if (!table) return std::nullopt;
+  return std::any_of(table->begin(), table->end(),
+                     [&address](const AdapterAddress& entry) { return entry.Address == address; });
 }
 
 bool RefreshAdapterCache() {
