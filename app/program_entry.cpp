@@ -26,6 +26,18 @@
 namespace zul {
 namespace {
 
+// Without a window the loop waits on a few sockets and timers, and Qt's own dispatcher does less
+// work per wake-up than the GLib one, which only desktop libraries need. The choice is made when
+// the application object is created; the variable goes again so that the programs that tasks
+// start do not inherit it. A QT_NO_GLIB of the environment is left as it is.
+std::unique_ptr<QCoreApplication> CreateCoreApplication(int& argc, char** argv) {
+  const bool chosen = qEnvironmentVariableIsSet("QT_NO_GLIB");
+  if (!chosen) qputenv("QT_NO_GLIB", "1");
+  auto app = std::make_unique<QCoreApplication>(argc, argv);
+  if (!chosen) qunsetenv("QT_NO_GLIB");
+  return app;
+}
+
 // The event loop's application object: the desktop module's, connected to the window system,
 // when a window opens; a QCoreApplication otherwise. The engine's timers need it, so it is made
 // before the settings and the engine and destroyed after them.
@@ -35,7 +47,7 @@ class TApplicationObject {
     if (desktop_) {
       desktop_->open_application(&argc, argv);
     } else {
-      core_ = std::make_unique<QCoreApplication>(argc, argv);
+      core_ = CreateCoreApplication(argc, argv);
     }
   }
   ~TApplicationObject() {

@@ -364,7 +364,14 @@ def start_zul(sandbox, zulreg):
         if faketime:
             command = ["faketime", "-f", faketime, *command]
         n = len(started)
-        proc = ZulProcess(command, sandbox.env, sandbox.path(f"zul-{n}.out"),
+        env = sandbox.env
+        if faketime:
+            # libfaketime 0.9.10 scales a ppoll time-out only when it is a second or longer, so
+            # under Qt's own loop, which waits with ppoll, every shorter wait lasts 25 or 60 times
+            # too long in the faked time. GLib's loop waits with poll, whose time-outs it always
+            # scales; an empty QT_NO_GLIB keeps that loop, and the program leaves it as it is.
+            env = {"QT_NO_GLIB": "", **env}
+        proc = ZulProcess(command, env, sandbox.path(f"zul-{n}.out"),
                           sandbox.path(f"zul-{n}.err"), wrapped=bool(faketime), **popen)
         started.append(proc)
         return proc

@@ -190,13 +190,15 @@ def test_task_parameters_are_split_into_words_as_a_shell_splits_them(
         sandbox, refserver, zulreg, service, recorder, reply, address):
     refserver.control("/ip-reply", {"text": reply})
     echoed = sandbox.path("echoed")
-    add_task(zulreg, 0, f"sh -c 'echo \"[%IP]\" > {echoed}'")
+    add_task(zulreg, 0, f"sh -c 'echo \"[%IP]${{QT_NO_GLIB+ loop}}\" > {echoed}'")
     add_task(zulreg, 1, f'"{recorder}" {sandbox.path("words")} %IP \'two words\' "" it\\\'s')
     service("laptop|", "laptop|")
     assert wait_for(lambda: read_text(sandbox.path("words.out")), timeout=20)
     # An address that is not plain digits and full stops leaves its word empty, not missing.
     assert read_text(sandbox.path("words.out")) == f"{address}|two words||it's|after 1\n"
-    assert wait_for(lambda: read_text(echoed)) == f"[{address}]\n"
+    # The service's own choice of event loop is not passed on to the programs it starts.
+    inherited = " loop" if "QT_NO_GLIB" in sandbox.env else ""
+    assert wait_for(lambda: read_text(echoed)) == f"[{address}]{inherited}\n"
 
 
 def test_a_line_without_code_stops_the_reading_and_retries_after_60_seconds(
