@@ -6,6 +6,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/build.sh ci >/dev/null
+# The pages of a program just built stay dirty in the page cache until they are written back,
+# which here can take ten minutes, and smaps counts them as the process's private dirty memory.
+sync
 export ZUL_BIN_DIR="${ZUL_BIN_DIR:-$(pwd)/build/ci}" ZUL_SOURCE_DIR="$(pwd)"
 baseline="${ZUL_BENCH_BASELINE-bench/baseline.tsv}"
 rows="$ZUL_BIN_DIR/bench/rows.tsv"
