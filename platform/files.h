@@ -41,6 +41,9 @@ class TAppendFile {
   int fd_ = -1;
 };
 
+// The folder that holds path: "." for a bare name, "/" for a name in the root folder.
+std::string FolderOf(const std::string& path);
+
 // Writes the data in one go to the process's standard error (the service's journal).
 bool WriteStandardError(std::string_view data);
 

@@ -154,6 +154,12 @@ bool TAppendFile::Truncate() const {
   return true;
 }
 
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 bool WriteStandardError(std::string_view data) {
   return WriteAll(STDERR_FILENO, data);
 }

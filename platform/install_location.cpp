@@ -1,5 +1,6 @@
 #include "platform/install_location.h"
 
+#include "platform/files.h"
 #include "platform/paths.h"
 
 #include <climits>
@@ -20,12 +21,6 @@ namespace {
 std::string Resolved(const std::string& path) {
   char buffer[PATH_MAX];
   return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
-}
-
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace

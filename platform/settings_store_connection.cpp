@@ -1,5 +1,7 @@
 #include "platform/settings_store_connection.h"
 
+#include "platform/files.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,13 +90,6 @@ std::string CauseOf(sqlite3* db) {
   if (primary == SQLITE_FULL || (fromSystem && IsNoSpace(cause))) return kNoSpace;
   if (primary == SQLITE_READONLY || (fromSystem && IsReadOnly(cause))) return kReadOnly;
   return sqlite3_errmsg(db);
-}
-
-// The folder of path, "." for a bare name.
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Whether the file and its folder (where the write-ahead log goes) take writes; the cause in

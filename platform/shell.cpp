@@ -45,11 +45,6 @@ std::string EntryText(const TDesktopEntry& entry) {
   return text + "Terminal=false\n";
 }
 
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
-}
-
 }  // namespace
 
 std::string ShellFolderPath(const std::string& name) {
@@ -93,8 +88,7 @@ std::string DesktopExecQuote(const std::string& word) {
 }
 
 int WriteDesktopEntry(const std::string& path, const TDesktopEntry& entry) {
-  const std::string folder = FolderOf(path);
-  if (!folder.empty() && !MakeDirectories(folder)) return -errno;
+  if (!MakeDirectories(FolderOf(path))) return -errno;
   // Replaced as a whole, so a reader never sees half an entry.
   return ReplaceFile(path, EntryText(entry)) ? 0 : -errno;
 }

@@ -1,5 +1,7 @@
 #include "platform/window_presence.h"
 
+#include "platform/files.h"
+
 #include <QSocketNotifier>
 
 #include <sys/inotify.h>
@@ -14,12 +16,6 @@ namespace {
 // only folders, never through a symbolic link, as the search's own check wants them.
 constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
-
-std::string ParentOf(const std::string& folder) {
-  const auto slash = folder.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : folder.substr(0, slash);
-}
 
 }  // namespace
 
@@ -47,7 +43,7 @@ void TWindowPresence::Rewatch() {
   if (fd_ < 0) return;
   covered_ = true;
   for (const std::string& folder : WindowSearchFolders(where_)) {
-    if (!AddWatch(folder) && !AddWatch(ParentOf(folder))) covered_ = false;
+    if (!AddWatch(folder) && !AddWatch(FolderOf(folder))) covered_ = false;
   }
   notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
   connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { Reported(); });
