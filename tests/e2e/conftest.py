@@ -1,7 +1,7 @@
 """Fixtures shared by the end-to-end tests.
 
 Every test gets a sandbox: a temporary folder into which every path of the program is redirected
-(settings roots, program folder, runtime folder, systemd folder, HOME and XDG folders), with
+(settings roots, log folder, runtime folder, systemd folder, HOME and XDG folders), with
 tests/support/fake_systemctl.sh standing in for systemctl: it records its arguments and changes
 nothing. Programs draw offscreen, or on a private Xvfb display for the tests that take the
 xdisplay fixture. The program is started from $ZUL_BIN_DIR, or from a copy of it (the
@@ -132,7 +132,7 @@ class Sandbox:
 
     @property
     def home(self):
-        """The program folder (ZUL_HOME): log files live here."""
+        """The log folder (ZUL_HOME), which is not the program's own folder."""
         return self.env["ZUL_HOME"]
 
     @property
