@@ -11,8 +11,6 @@
 namespace zul {
 namespace {
 
-constexpr const char* kModuleFile = "/zul-desktop.so";
-
 bool Exists(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0;
@@ -21,10 +19,9 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 std::string DesktopModulePath() {
-  const std::string executable = ExecutablePath();
-  const std::string beside = executable.substr(0, executable.rfind('/')) + kModuleFile;
+  const std::string beside = ExecutableDir() + kDesktopModuleFile;
   if (Exists(beside)) return beside;
-  return std::string(ZUL_INSTALLED_MODULE_DIR) + kModuleFile;
+  return std::string(ZUL_INSTALLED_MODULE_DIR) + "/" + kDesktopModuleFile;
 }
 
 const ZulDesktopModule* LoadDesktopModule(std::string& error) {

@@ -6,6 +6,9 @@
 
 namespace zul {
 
+// The desktop module's file name, beside the executable in the program's folder.
+inline constexpr const char* kDesktopModuleFile = "zul-desktop.so";
+
 // The desktop module's file: beside the executable (the build tree) when it is there, else in
 // the program's library folder of the installation.
 std::string DesktopModulePath();

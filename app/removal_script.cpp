@@ -1,5 +1,6 @@
 #include "app/removal_script.h"
 
+#include "app/desktop_module_loader.h"
 #include "platform/shell_words.h"
 
 namespace zul {
@@ -14,6 +15,7 @@ std::string RemovalScript(const std::string& folder, const std::string& file, pi
       "rm -f -- " + quotedFile,
       // Once the process has ended, a file that did not go cannot go later: stop, not loop.
       "if [ -e " + quotedFile + " ]; then exit 1; fi",
+      std::string("rm -f ") + kDesktopModuleFile,
       "rm -f Events.log",
       "rm -f ReadMe.txt",
       std::string("rm -f ") + kRemovalScriptName,

@@ -78,7 +78,7 @@ std::string FileName(const std::string& path) {
 TUninstallTarget TUninstallTarget::OfThisProcess() {
   TUninstallTarget target;
   target.Packaged = RunsFromPackage();
-  target.Folder = AbsoluteFolder(ProgramHome());
+  target.Folder = AbsoluteFolder(ExecutableDir());
   target.File = FileName(ExecutablePath());
   target.Process = getpid();
   target.StartScript = StartShellScriptDetached;

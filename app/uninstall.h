@@ -21,12 +21,13 @@ class TUninstallPrompts {
 struct TUninstallTarget {
   // The files belong to a package: they stay for the package manager, no removal script.
   bool Packaged = false;
-  std::string Folder;  // the program's folder, absolute, ending with '/'
+  std::string Folder;  // the executable's folder, absolute, ending with '/'
   std::string File;    // the executable's name in it
   pid_t Process = 0;   // the uninstalling process, which the script outlives
   std::function<bool(const std::string& script)> StartScript;
 
-  // This process: ProgramHome, the running executable, and the detached /bin/sh start.
+  // This process: the running executable in its own folder (whatever ZUL_HOME, the folder of
+  // the logs, says), and the detached /bin/sh start.
   static TUninstallTarget OfThisProcess();
 };
 

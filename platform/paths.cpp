@@ -27,13 +27,6 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
-// The folder of the running executable, ending with '/'.
-std::string ExecutableDir() {
-  std::string exe = ExecutablePath();
-  auto slash = exe.rfind('/');
-  return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
-}
-
 }  // namespace
 
 std::string HomeDir() { return EnvOr("HOME", "/root"); }
@@ -64,10 +57,10 @@ std::string ExecutablePath() {
   return std::string(buffer, static_cast<size_t>(n));
 }
 
-std::string ProgramHome() {
-  std::string home = Env("ZUL_HOME");
-  if (!home.empty()) return WithSlash(home);
-  return ExecutableDir();
+std::string ExecutableDir() {
+  std::string exe = ExecutablePath();
+  auto slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
 }
 
 std::string ChooseLogDir(TLogOwner owner, const TLogDirFacts& facts) {

@@ -14,8 +14,10 @@ bool RuntimeDirOverridden();       // ZUL_RUNTIME_DIR is set
 // ZUL_USER_RUNTIME_ROOT, else empty: the folder that stands in for /run/user when a root process
 // looks for every user's desktop, so that a sandbox can hold other users' runtime folders too.
 std::string UserRuntimeRootOverride();
-std::string ProgramHome();         // ZUL_HOME, else the folder of the executable; ends with '/'
 std::string ExecutablePath();      // full path of the running executable
+// The folder of the running executable, ending with '/': the program's own folder, which
+// ZUL_HOME never moves (ZUL_HOME moves only the logs).
+std::string ExecutableDir();
 std::string SystemdUnitDir();      // ZUL_SYSTEMD_DIR, else /etc/systemd/system
 std::string SystemctlCommand();    // ZUL_SYSTEMCTL, else systemctl
 std::string HomeDir();             // HOME

@@ -1,12 +1,12 @@
 """Fixtures shared by the end-to-end tests.
 
 Every test gets a sandbox: a temporary folder into which every path of the program is redirected
-(settings roots, program folder, runtime folder, systemd folder, HOME and XDG folders), with
+(settings roots, log folder, runtime folder, systemd folder, HOME and XDG folders), with
 tests/support/fake_systemctl.sh standing in for systemctl: it records its arguments and changes
 nothing. Programs draw offscreen, or on a private Xvfb display for the tests that take the
-xdisplay fixture. The program is started from $ZUL_BIN_DIR against the reference update server
-on 127.0.0.1; start_zul refuses to run it unless the sandbox's UpdateServer points at 127.0.0.1,
-so nothing ever leaves this machine.
+xdisplay fixture. The program is started from $ZUL_BIN_DIR, or from a copy of it (the
+program_copy fixture), against the reference update server on 127.0.0.1; start_zul refuses to run
+it unless the sandbox's UpdateServer points at 127.0.0.1, so nothing ever leaves this machine.
 """
 import json
 import os
@@ -115,6 +115,9 @@ class Sandbox:
         self.env["ZUL_SYSTEMCTL"] = os.path.join(source_dir(), "tests", "support",
                                                  "fake_systemctl.sh")
         self.env["ZUL_FAKE_SYSTEMCTL_CALLS"] = self.systemctl_calls
+        # What start_zul and zulreg run; program_copy points them at its copy.
+        self.program = os.path.join(bin_dir(), "app", "zul")
+        self.zul_reg = os.path.join(bin_dir(), "tools", "zul-reg")
         for unset in ("ZUL_FAKE_SYSTEMCTL_STATE", "ZUL_FAKE_SYSTEMCTL_FAIL",
                       "ZUL_USER_RUNTIME_ROOT"):
             self.env.pop(unset, None)
@@ -129,7 +132,7 @@ class Sandbox:
 
     @property
     def home(self):
-        """The program folder (ZUL_HOME): log files live here."""
+        """The log folder (ZUL_HOME), which is not the program's own folder."""
         return self.env["ZUL_HOME"]
 
     @property
@@ -153,6 +156,53 @@ class Sandbox:
 
     def close(self):
         shutil.rmtree(self.runtime_dir, ignore_errors=True)
+
+
+def reachable_temp_folder(prefix, mode=0o755):
+    """A new temporary folder that other users can enter: below /tmp, never below pytest's
+    folders or a TMPDIR (which may sit in a folder only their owner may enter, as root's home
+    does); every folder above it is checked."""
+    folder = tempfile.mkdtemp(prefix=prefix, dir="/tmp")
+    os.chmod(folder, mode)
+    above = folder
+    while above != "/":
+        above = os.path.dirname(above)
+        if os.stat(above).st_mode & 0o001 == 0:
+            shutil.rmtree(folder)
+            pytest.fail(f"{above} is closed to other users, so {folder} cannot be reached")
+    return folder
+
+
+class ProgramCopy:
+    """A copy of the program in a temporary folder of its own, for the tests that run it as
+    another user or let it remove itself: the build tree may sit in a folder that only root can
+    enter (root's home), and a program that uninstalls itself must never take the build's files.
+
+    folder (in a reachable_temp_folder) holds what the program's own folder holds, zul and its
+    desktop module; the settings tool and the systemctl stand-in are in a folder beside it, so
+    that the program's folder empties when the program removes itself."""
+
+    def __init__(self):
+        self.base = reachable_temp_folder("zul-copy-")
+        self.folder = os.path.join(self.base, "program")
+        tools = os.path.join(self.base, "tools")
+        for path in (self.folder, tools):
+            os.mkdir(path)
+            os.chmod(path, 0o755)
+        self.zul = shutil.copy2(os.path.join(bin_dir(), "app", "zul"), self.folder)
+        self.module = shutil.copy2(os.path.join(bin_dir(), "app", "zul-desktop.so"), self.folder)
+        self.zul_reg = shutil.copy2(os.path.join(bin_dir(), "tools", "zul-reg"), tools)
+        self.systemctl = shutil.copy2(
+            os.path.join(source_dir(), "tests", "support", "fake_systemctl.sh"), tools)
+
+    def use_in(self, sandbox):
+        """From here on the sandbox's programs and its systemctl stand-in are the copy's."""
+        sandbox.program = self.zul
+        sandbox.zul_reg = self.zul_reg
+        sandbox.env["ZUL_SYSTEMCTL"] = self.systemctl
+
+    def close(self):
+        shutil.rmtree(self.base, ignore_errors=True)
 
 
 class ZulProcess(subprocess.Popen):
@@ -254,6 +304,15 @@ def sandbox(tmp_path):
 
 
 @pytest.fixture
+def program_copy(sandbox):
+    """A ProgramCopy that the sandbox's start_zul, zulreg and systemctl use."""
+    copy = ProgramCopy()
+    copy.use_in(sandbox)
+    yield copy
+    copy.close()
+
+
+@pytest.fixture
 def refserver(sandbox):
     server = RefServer(sandbox)
     yield server
@@ -274,11 +333,9 @@ def xdisplay(sandbox):
 def zulreg(sandbox):
     """Runs the settings tool in the sandbox; returns the CompletedProcess (text output).
     inside: a MountNamespace to run it in."""
-    tool = os.path.join(bin_dir(), "tools", "zul-reg")
-
     def run(*args, check=False, inside=None):
         prefix = inside.prefix() if inside else []
-        result = subprocess.run([*prefix, tool, *args], env=sandbox.env, capture_output=True,
+        result = subprocess.run([*prefix, sandbox.zul_reg, *args], env=sandbox.env, capture_output=True,
                                 text=True, timeout=30)
         if check and result.returncode != 0:
             pytest.fail(f"zul-reg {' '.join(args)} failed ({result.returncode}): {result.stderr}")
@@ -356,11 +413,10 @@ def start_zul(sandbox, zulreg):
     Every process still running at the end of the test gets SIGTERM, then SIGKILL.
     """
     started = []
-    program = os.path.join(bin_dir(), "app", "zul")
 
     def start(*args, faketime=None, inside=None, **popen):
         _check_stays_local(zulreg)
-        command = [*(inside.prefix() if inside else []), program, *args]
+        command = [*(inside.prefix() if inside else []), sandbox.program, *args]
         if faketime:
             command = ["faketime", "-f", faketime, *command]
         n = len(started)

@@ -80,14 +80,11 @@ def start_copy(folder, sandbox, zulreg):
 
 
 @pytest.fixture
-def copied_program(sandbox, refserver, zulreg, tmp_path):
+def copied_program(sandbox, refserver, zulreg, program_copy):
     """A folder of its own (0755) holding a copy of zul without its module."""
     zulreg("set", "UpdateServer", "sz", refserver.url, check=True)
-    folder = str(tmp_path / "program")
-    os.makedirs(folder)
-    os.chmod(folder, 0o755)
-    shutil.copy2(os.path.join(bin_dir(), "app", "zul"), folder)
-    return folder
+    os.remove(program_copy.module)
+    return program_copy.folder
 
 
 def test_a_module_that_is_no_module_is_named_with_the_loaders_reason(
@@ -152,11 +149,12 @@ def test_the_service_maps_no_desktop_library_and_the_window_maps_its_module(
 @pytest.mark.skipif(os.geteuid() != 0, reason="the uninstaller's world needs root")
 def test_an_uninstaller_on_a_display_without_its_module_asks_on_the_terminal(
         sandbox, installed, xdisplay, terminals):  # noqa: F811
-    # The copy has no module beside it, and none is installed in the library folder that the
+    # The copy loses the module beside it, and none is installed in the library folder that the
     # presets' builds name.
     installed_module = "/usr/local/lib/tovira-zul/zul-desktop.so"
     if os.path.exists(installed_module):
         pytest.skip(f"{installed_module} is installed here")
+    os.remove(installed.module)
     env = dict(sandbox.env, ZUL_FAKE_SYSTEMCTL_STATE="inactive")
     term = terminals([installed.program, "-uninstall"], env)
     term.expect("zul: cannot load /")

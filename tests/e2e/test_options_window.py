@@ -6,11 +6,11 @@ tested in tests/gui."""
 import os
 import pwd
 import shutil
-import tempfile
 
 import pytest
 
-from conftest import REDIRECTED, Sandbox, log_messages, read_text, wait_for, wait_for_line
+from conftest import (REDIRECTED, Sandbox, log_messages, reachable_temp_folder, read_text, wait_for,
+                      wait_for_line)
 from test_desktop_window import CHECKING, M1, MAIN, DesktopWindow, with_account
 
 DIALOG = "選項"
@@ -309,8 +309,7 @@ def sandbox(request, tmp_path):
         box.close()
         return
     user = AnotherUser()
-    root = tempfile.mkdtemp(prefix="zul-options-")
-    os.chmod(root, 0o711)
+    root = reachable_temp_folder("zul-options-", 0o711)
     box = Sandbox(root)
     for variable, _ in REDIRECTED:
         os.chown(box.env[variable], user.uid, user.uid)
@@ -327,8 +326,9 @@ def sandbox(request, tmp_path):
 
 @pytest.mark.parametrize("sandbox", ["another user"], indirect=True)
 @pytest.mark.skipif(os.geteuid() != 0, reason="needs root to run the program as another user")
-def test_another_user_has_no_service_box_and_no_call_of_systemctl(sandbox, refserver, zulreg,
-                                                                  xdisplay, start_zul):
+def test_another_user_has_no_service_box_and_no_call_of_systemctl(sandbox, program_copy, refserver,
+                                                                  zulreg, xdisplay, start_zul):
+    # The user runs a copy of the program, which it can reach wherever the build tree is.
     user = AnotherUser()
     # The user's own store, and the machine store that the start guard reads.
     for inside in (user, None):

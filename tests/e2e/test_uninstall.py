@@ -1,8 +1,9 @@
-"""zul -uninstall in the sandbox: the program runs from a copy of the executable in the sandbox's
-program folder (ZUL_HOME), with an autostart entry, a menu folder, the service's unit file and
-settings in the machine store, and is answered on a terminal (a pty). Only root manages the
-service and the machine store, so these tests run as root; the user without the rights is the
-user nobody. The real message box is driven on Xvfb in the last test."""
+"""zul -uninstall in the sandbox: the program runs from a copy of its folder (zul and its desktop
+module, program_copy) with an autostart entry, a menu folder, the service's unit file and
+settings in the machine store, and is answered on a terminal (a pty). ZUL_HOME, which holds the
+logs, is another folder, with a file named zul in it that is no business of the removal script.
+Only root manages the service and the machine store, so these tests run as root; the user
+without the rights is the user nobody. The real message box is driven on Xvfb in the last test."""
 import os
 import pty
 import select
@@ -14,7 +15,8 @@ import time
 
 import pytest
 
-from conftest import bin_dir, log_messages, read_text, stays_false, wait_for
+from conftest import (log_messages, reachable_temp_folder, read_text, stays_false,
+                      wait_for)
 from test_desktop_window import MAIN, with_account
 
 CAPTION = "Tovira Zul v2.1.4"
@@ -95,26 +97,26 @@ class Terminal:
 
 
 class Installation:
-    """What an installed program leaves on the computer, in the sandbox's folders."""
+    """What an installed program leaves on the computer: its folder (a ProgramCopy) and, in the
+    sandbox's folders, the autostart entry, the menu folder and the unit. home is ZUL_HOME."""
 
-    def __init__(self, home, config, data, systemd):
-        self.program = os.path.join(home, "zul")
-        self.script = os.path.join(home, "Rem.sh")
+    def __init__(self, copy, home, config, data, systemd):
+        self.folder = copy.folder
+        self.program = copy.zul
+        self.module = copy.module
+        self.script = os.path.join(self.folder, "Rem.sh")
+        self.decoy = os.path.join(home, "zul")
         self.autostart = os.path.join(config, "autostart", "Tovira Zul.desktop")
         self.menu = os.path.join(data, "applications", "Tovira")
         self.unit = os.path.join(systemd, UNIT)
-        shutil.copy2(os.path.join(bin_dir(), "app", "zul"), self.program)
+        with open(self.decoy, "w", encoding="utf-8") as f:
+            f.write("not the program\n")
         for path in (self.autostart, os.path.join(self.menu, "Tovira Zul.desktop")):
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w", encoding="utf-8") as f:
                 f.write("[Desktop Entry]\nType=Application\nName=Tovira Zul\nExec=zul\n")
         with open(self.unit, "w", encoding="utf-8") as f:
             f.write("[Service]\nExecStart=zul -service\n")
-
-    def add_desktop_module(self):
-        """The module that draws the message boxes, beside the program as in the build tree."""
-        shutil.copy2(os.path.join(bin_dir(), "app", "zul-desktop.so"),
-                     os.path.dirname(self.program))
 
     def files_kept(self):
         """The program, the autostart entry and the menu folder are there, no removal script."""
@@ -124,13 +126,17 @@ class Installation:
     def untouched(self):
         return self.files_kept() and os.path.exists(self.unit)
 
+    def folder_removed(self):
+        """The removal script has ended: the program's folder is gone, ZUL_HOME's files stay."""
+        return not os.path.exists(self.folder) and os.path.exists(self.decoy)
+
 
 @pytest.fixture
-def installed(sandbox, refserver, zulreg):
+def installed(sandbox, refserver, zulreg, program_copy):
     zulreg("set", "UpdateServer", "sz", refserver.url, check=True)
     zulreg("set", r"Tasks\0\Command", "sz", "echo %IP", check=True)
     env = sandbox.env
-    return Installation(sandbox.home, env["XDG_CONFIG_HOME"], env["XDG_DATA_HOME"],
+    return Installation(program_copy, sandbox.home, env["XDG_CONFIG_HOME"], env["XDG_DATA_HOME"],
                         env["ZUL_SYSTEMD_DIR"])
 
 
@@ -201,22 +207,21 @@ def test_yes_closes_both_copies_before_it_removes_anything_and_the_script_remove
         assert zulreg("--machine", "get", "UpdateServer").returncode == 1
 
         # The uninstaller has ended but is not reaped yet: the script waits for it.
-        home = sandbox.home + "/"
-        quoted = "'" + home + "'"
+        quoted = "'" + installed.folder + "/'"
         assert read_text(installed.script).splitlines() == [
             "#!/bin/sh", f"cd -- {quoted} || exit 1",
             f"while kill -0 {term.pid} 2>/dev/null; do sleep 1; done",
-            "rm -f -- 'zul'", "if [ -e 'zul' ]; then exit 1; fi", "rm -f Events.log",
-            "rm -f ReadMe.txt", "rm -f Rem.sh", "cd ..", f"rmdir -- {quoted}"]
+            "rm -f -- 'zul'", "if [ -e 'zul' ]; then exit 1; fi", "rm -f zul-desktop.so",
+            "rm -f Events.log", "rm -f ReadMe.txt", "rm -f Rem.sh", "cd ..",
+            f"rmdir -- {quoted}"]
         assert stays_false(lambda: not os.path.exists(installed.program), 1.5)
         assert term.wait() == 0
-        assert wait_for(lambda: not os.path.exists(installed.script)), "the script removes itself"
-        assert not os.path.exists(installed.program)
-        # The logs of the copies and the uninstaller are not the script's to delete: the folder
-        # stays with them.
+        # The logs of the copies and the uninstaller are in ZUL_HOME, so the program's folder
+        # empties and goes.
+        assert wait_for(installed.folder_removed), os.listdir(installed.folder)
         left = os.listdir(sandbox.home)
         assert os.path.basename(sandbox.desktop_log) in left
-        assert all(name.endswith(".log") for name in left), left
+        assert {name for name in left if not name.endswith(".log")} == {"zul"}, left
     finally:
         shutil.rmtree(users, ignore_errors=True)
 
@@ -245,7 +250,7 @@ def test_a_stopped_service_does_not_stop_the_uninstall(sandbox, installed, zulre
                                        f"disable {UNIT}", "daemon-reload"]
     assert not os.path.exists(installed.unit)
     assert not os.path.exists(installed.autostart)
-    assert wait_for(lambda: not os.path.exists(installed.program))
+    assert wait_for(installed.folder_removed)
 
 
 def test_without_a_display_or_a_terminal_it_refuses_and_changes_nothing(sandbox, installed,
@@ -263,10 +268,9 @@ def test_without_a_display_or_a_terminal_it_refuses_and_changes_nothing(sandbox,
 
 
 @pytest.fixture
-def nobody_sandbox(sandbox):
+def nobody_sandbox(sandbox, program_copy):
     """Folders of the user nobody, outside the sandbox (which only root may enter)."""
-    base = tempfile.mkdtemp(prefix="zul-nobody-")
-    os.chmod(base, 0o755)
+    base = reachable_temp_folder("zul-nobody-")
     env = dict(sandbox.env)
     for var, sub in [("ZUL_HOME", "home"), ("ZUL_USER_DIR", "user"), ("HOME", "homedir"),
                      ("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
@@ -288,13 +292,13 @@ def nobody_sandbox(sandbox):
 
 
 def test_a_user_without_the_rights_is_warned_while_the_service_runs(sandbox, nobody_sandbox,
-                                                                     terminals):
+                                                                     program_copy, terminals):
     base, env = nobody_sandbox
     as_nobody = ["/usr/bin/setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"]
-    subprocess.run([*as_nobody, os.path.join(bin_dir(), "tools", "zul-reg"), "set",
-                    "UpdateServer", "sz", "http://127.0.0.1:9/"], env=env, check=True, timeout=30)
-    installed = Installation(env["ZUL_HOME"], env["XDG_CONFIG_HOME"], env["XDG_DATA_HOME"],
-                             env["ZUL_SYSTEMD_DIR"])
+    subprocess.run([*as_nobody, program_copy.zul_reg, "set", "UpdateServer", "sz",
+                    "http://127.0.0.1:9/"], env=env, check=True, timeout=30)
+    installed = Installation(program_copy, env["ZUL_HOME"], env["XDG_CONFIG_HOME"],
+                             env["XDG_DATA_HOME"], env["ZUL_SYSTEMD_DIR"])
     env = dict(env)
     env.pop("DISPLAY", None)
     env["QT_QPA_PLATFORM"] = "offscreen"
@@ -310,7 +314,6 @@ def test_a_user_without_the_rights_is_warned_while_the_service_runs(sandbox, nob
 
 
 def test_the_message_box_says_no_unless_yes_is_chosen(sandbox, installed, zulreg, xdisplay):
-    installed.add_desktop_module()
     env = dict(sandbox.env)
     env["ZUL_FAKE_SYSTEMCTL_STATE"] = "inactive"
 
@@ -337,4 +340,4 @@ def test_the_message_box_says_no_unless_yes_is_chosen(sandbox, installed, zulreg
     assert wait_for(lambda: not os.path.exists(installed.autostart))
     xdisplay.key(done, "Return")
     assert proc.wait(timeout=30) == 0
-    assert wait_for(lambda: not os.path.exists(installed.program))
+    assert wait_for(installed.folder_removed)

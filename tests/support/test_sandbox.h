@@ -18,7 +18,7 @@ namespace zul::test {
 TFixedAdapters SandboxAdapters();
 
 // A test's own world, shared by the GoogleTest and the Qt Test suites. While it exists every
-// path of the program points into a fresh temporary folder (settings roots, program folder,
+// path of the program points into a fresh temporary folder (settings roots, log folder,
 // runtime folder, systemd folder, HOME and XDG folders), systemctl is the recording stand-in
 // tests/support/fake_systemctl.sh with its calls kept in the sandbox, and nothing waits on the
 // host: the adapters are SandboxAdapters(), the wait steps do not sleep. Its end puts back the

@@ -54,6 +54,7 @@ TEST(RemovalScriptTest, HoldsTheStepsOfTheRemovalInOrder) {
             "while kill -0 4242 2>/dev/null; do sleep 1; done\n"
             "rm -f -- 'zul'\n"
             "if [ -e 'zul' ]; then exit 1; fi\n"
+            "rm -f zul-desktop.so\n"
             "rm -f Events.log\n"
             "rm -f ReadMe.txt\n"
             "rm -f Rem.sh\n"
@@ -69,7 +70,8 @@ TEST_F(RemovalScriptRunTest, NamesWithBlanksQuotesAndDollarsRemoveExactlyTheirFi
   const std::string folder = parent + "/Tovira 'Zul' $HOME `touch hacked` \"x\"/";
   const std::string file = "-z'u $(touch hacked) *";
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
-  for (const std::string& name : {file, std::string("Events.log"), std::string("ReadMe.txt")})
+  for (const std::string& name :
+       {file, std::string("zul-desktop.so"), std::string("Events.log"), std::string("ReadMe.txt")})
     Touch(folder + name);
   Touch(parent + "/keep");
   const std::string script = folder + kRemovalScriptName;
@@ -93,6 +95,15 @@ TEST_F(RemovalScriptRunTest, AFolderWithOtherFilesStaysWithThem) {
   EXPECT_FALSE(Exists(folder + "zul"));
   EXPECT_FALSE(Exists(script));
   EXPECT_TRUE(Exists(folder + "Zul - root.log"));
+}
+
+class UninstallTargetTest : public SandboxedTest {};
+
+// The sandbox sets ZUL_HOME, which moves the logs only: the script removes the program itself.
+TEST_F(UninstallTargetTest, IsTheRunningExecutableInItsOwnFolder) {
+  const TUninstallTarget target = TUninstallTarget::OfThisProcess();
+  EXPECT_EQ(target.Folder + target.File, ExecutablePath());
+  EXPECT_EQ(target.Process, getpid());
 }
 
 TEST(UninstallAnswerTest, OnlyYesOrYIsYes) {
@@ -127,7 +138,8 @@ class UninstallTest : public GlobalsTest {
   void SetUp() override {
     GlobalsTest::SetUp();
     if (geteuid() != 0) GTEST_SKIP() << "the uninstaller removes the machine's settings as root";
-    Touch(ProgramHome() + "zul");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(ProgramFolder())));
+    Touch(ProgramFolder() + "zul");
     Globals->SetAutoStart(true);
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(MenuFolder())));
     Touch(MenuFolder() + "/Tovira Zul.desktop");
@@ -140,6 +152,8 @@ class UninstallTest : public GlobalsTest {
     ForgetSystemctlCalls();
   }
 
+  // The executable's folder, away from ZUL_HOME (the sandbox's "home", which holds the logs).
+  std::string ProgramFolder() { return PathIn("program/"); }
   static std::string MenuFolder() { return Globals->GetShellFolder("Programs") + "/Tovira"; }
   static std::string UninstallEntry() {
     return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tovira Zul";
@@ -149,7 +163,7 @@ class UninstallTest : public GlobalsTest {
   TUninstallTarget Target(bool packaged) {
     TUninstallTarget target;
     target.Packaged = packaged;
-    target.Folder = ProgramHome();
+    target.Folder = ProgramFolder();
     target.File = "zul";
     target.Process = 4242;
     target.StartScript = [this](const std::string& script) {
@@ -179,7 +193,7 @@ TEST_F(UninstallTest, NoChangesNothing) {
   EXPECT_TRUE(Exists(MenuFolder() + "/Tovira Zul.desktop"));
   EXPECT_TRUE(MachineKeyExists("Software\\Hollenby\\Zul"));
   EXPECT_TRUE(MachineKeyExists(UninstallEntry()));
-  EXPECT_FALSE(Exists(ProgramHome() + "Rem.sh"));
+  EXPECT_FALSE(Exists(ProgramFolder() + "Rem.sh"));
   EXPECT_TRUE(started.empty());
 }
 
@@ -198,8 +212,8 @@ TEST_F(UninstallTest, YesRemovesEverythingAndStartsTheScriptAfterTheLastMessage)
   EXPECT_FALSE(Exists(MenuFolder()));
   EXPECT_FALSE(MachineKeyExists("Software\\Hollenby\\Zul"));
   EXPECT_FALSE(MachineKeyExists(UninstallEntry()));
-  EXPECT_EQ(FileContents(ProgramHome() + "Rem.sh"), RemovalScript(ProgramHome(), "zul", 4242));
-  EXPECT_EQ(started, std::vector<std::string>{ProgramHome() + "Rem.sh"});
+  EXPECT_EQ(FileContents(ProgramFolder() + "Rem.sh"), RemovalScript(ProgramFolder(), "zul", 4242));
+  EXPECT_EQ(started, std::vector<std::string>{ProgramFolder() + "Rem.sh"});
 }
 
 TEST_F(UninstallTest, APackageInstallLeavesItsFilesAndSaysHowToRemoveThem) {
@@ -211,8 +225,8 @@ TEST_F(UninstallTest, APackageInstallLeavesItsFilesAndSaysHowToRemoveThem) {
   EXPECT_FALSE(Globals->IsServiceInstalled());
   EXPECT_FALSE(Exists(StartupLink()));
   EXPECT_FALSE(MachineKeyExists("Software\\Hollenby\\Zul"));
-  EXPECT_FALSE(Exists(ProgramHome() + "Rem.sh"));
-  EXPECT_TRUE(Exists(ProgramHome() + "zul"));
+  EXPECT_FALSE(Exists(ProgramFolder() + "Rem.sh"));
+  EXPECT_TRUE(Exists(ProgramFolder() + "zul"));
   EXPECT_TRUE(started.empty());
 }
 
