@@ -277,6 +277,7 @@ def nobody_sandbox(sandbox):
         env[var] = path
     env["ZUL_MACHINE_DIR"] = os.path.join(base, "machine")
     env["ZUL_SYSTEMD_DIR"] = os.path.join(base, "systemd")
+    env["ZUL_SYSTEMD_PACKAGED_DIR"] = os.path.join(base, "units")
     env["ZUL_FAKE_SYSTEMCTL_CALLS"] = os.path.join(base, "systemctl.calls")
     for path in (env["ZUL_MACHINE_DIR"], env["ZUL_SYSTEMD_DIR"]):
         os.mkdir(path, 0o755)

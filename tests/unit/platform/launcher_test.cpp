@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,37 @@ class LauncherTest : public SandboxedTest {
 
   std::string bin_, path_;
 };
+
+// The service runs with the umask 027 and its stop signals blocked; a task must not inherit
+// either, or the files it writes would be unreadable to others and it could not be stopped.
+TEST_F(LauncherTest, AProgramStartsWithTheUmask022AndNoBlockedSignals) {
+  const std::string probe = bin_ + "/probe";
+  const std::string made = PathIn("made-by-the-task");
+  std::ofstream(probe) << "#!/bin/sh\n{ umask; grep SigBlk /proc/self/status; } > '"
+                       << PathIn("probe.tmp") << "'\n: > '" << made << "'\nmv '"
+                       << PathIn("probe.tmp") << "' '" << PathIn("probe.out") << "'\n";
+  chmod(probe.c_str(), 0700);
+  const mode_t umaskBefore = umask(077);
+  sigset_t stop, before;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, &before);
+  const bool started = LaunchWithVerb("", probe, {});
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  umask(umaskBefore);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(Recorded("probe"), "0022\nSigBlk:\t0000000000000000\n");
+  struct stat info {};
+  ASSERT_EQ(stat(made.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST_F(LauncherTest, AProgramThatCannotBeLoadedIsReportedAsNotStarted) {
+  const std::string notAProgram = bin_ + "/not-a-program";
+  std::ofstream(notAProgram) << "no interpreter line\n";
+  chmod(notAProgram.c_str(), 0700);
+  EXPECT_FALSE(LaunchWithVerb("open", notAProgram, {}));
+}
 
 TEST_F(LauncherTest, EveryArgumentReachesTheProgramAsItIsWithoutAShell) {
   const std::string marker = PathIn("created-by-a-shell");
