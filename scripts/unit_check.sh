@@ -5,9 +5,10 @@
 # update server on the container's loopback, and checks that every kind of task the service runs
 # after an update works under the unit's hardening: restarting another unit, a firewall command,
 # a script that writes under /etc, a program with a JIT. It also checks the mode of a file a
-# task wrote (umask 022), the store and log folders (0750), the journal, that the users' runtime
-# folders stay reachable from the service's view of the file system, and systemd's exposure
-# rating of the unit (6.9 at most).
+# task wrote (umask 022), the socket families and IPv6 loopback that the service's processes
+# have, the store and log folders (0750), the journal, that the users' runtime folders stay
+# reachable from the service's view of the file system, and systemd's exposure rating of the
+# unit (6.9 at most).
 #
 #   sh scripts/unit_check.sh ROOT
 #
@@ -122,6 +123,35 @@ except (OSError, KeyError) as error:
 with open("/etc/zul-check/jit", "w") as f:
     f.write(said + "\n")
 EOF
+  cat >"$root$check/net-task" <<'EOF'
+#!/usr/bin/python3
+# A task inherits the service's socket rules: the families the service needs (netlink for the
+# address watch, IPv4 and IPv6, Unix) and packet sockets for tasks must all open, and a
+# connection over IPv6 loopback must go through.
+import os
+import socket
+
+said = []
+for name, args in [("AF_UNIX", (socket.AF_UNIX, socket.SOCK_STREAM)),
+                   ("AF_INET", (socket.AF_INET, socket.SOCK_STREAM)),
+                   ("AF_INET6", (socket.AF_INET6, socket.SOCK_STREAM)),
+                   ("AF_NETLINK", (socket.AF_NETLINK, socket.SOCK_RAW, socket.NETLINK_ROUTE)),
+                   ("AF_PACKET", (socket.AF_PACKET, socket.SOCK_DGRAM))]:
+    try:
+        socket.socket(*args).close()
+        said.append(name)
+    except OSError as error:
+        said.append(f"{name} refused: {error}")
+try:
+    listener = socket.create_server(("::1", 0), family=socket.AF_INET6)
+    socket.create_connection(("::1", listener.getsockname()[1]), timeout=10).close()
+    said.append("IPv6 loopback")
+except OSError as error:
+    said.append(f"IPv6 loopback refused: {error}")
+os.makedirs("/etc/zul-check", exist_ok=True)
+with open("/etc/zul-check/net", "w") as f:
+    f.write(" ".join(said) + "\n")
+EOF
   cat >"$root$check/notice-socket" <<'EOF'
 #!/usr/bin/python3
 # "serve UID PATH": makes the user's runtime folder (mode 0700, the user's) and waits, as that
@@ -145,7 +175,8 @@ if sys.argv[1] == "serve":
 else:
     socket.socket(socket.AF_UNIX, socket.SOCK_STREAM).connect(sys.argv[2])
 EOF
-  chmod 755 "$root$check/etc-task" "$root$check/jit-task" "$root$check/notice-socket"
+  chmod 755 "$root$check/etc-task" "$root$check/jit-task" "$root$check/net-task" \
+    "$root$check/notice-socket"
 }
 
 step "adding what the check needs to $root"
@@ -167,7 +198,8 @@ n=0
 for command in "/usr/bin/systemctl restart zul-probe.service" \
   "/usr/sbin/nft add table inet zul_check" \
   "$check/etc-task %IP" \
-  "$check/jit-task"; do
+  "$check/jit-task" \
+  "$check/net-task"; do
   reg set "Tasks\\$n\\Name" sz "check $n"
   reg set "Tasks\\$n\\Command" sz "$command"
   reg set "Tasks\\$n\\RunHow" sz "開啟"
@@ -222,6 +254,9 @@ wait_for "test -s /etc/zul-check/address" || fail "the script did not write unde
 wait_for "test -s /etc/zul-check/jit" || fail "the program with a JIT did not run its code"
 [ "$(cat "$root/etc/zul-check/jit")" = "ran generated code" ] ||
   fail "the JIT task said: $(cat "$root/etc/zul-check/jit")"
+wait_for "test -s /etc/zul-check/net" || fail "the socket probe did not run"
+[ "$(cat "$root/etc/zul-check/net")" = "AF_UNIX AF_INET AF_INET6 AF_NETLINK AF_PACKET IPv6 loopback" ] ||
+  fail "the socket probe said: $(cat "$root/etc/zul-check/net")"
 mode() { stat -c %a "$root$1"; }
 [ "$(mode /etc/zul-check/address)" = 644 ] ||
   fail "a task's file has mode $(mode /etc/zul-check/address), not 644 (umask 022)"
