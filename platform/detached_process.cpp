@@ -6,18 +6,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace zul {
 namespace {
 
-constexpr mode_t kChildUmask = 022;
+// Set once, before the first task can start; -1 keeps the caller's mask.
+std::atomic<int> childUmask{-1};
 
 // Runs in the grandchild, after fork in a process that may have threads: async-signal-safe
 // calls only. Reports a failed exec through the pipe and never returns.
 [[noreturn]] void ExecChild(const char* program, char* const* argv, TDetachedOutput output,
-                            int errorPipe) {
-  umask(kChildUmask);
+                            int mask, int errorPipe) {
+  if (mask >= 0) umask(static_cast<mode_t>(mask));
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -50,6 +52,7 @@ bool StartDetachedProcess(const std::string& program, const std::vector<std::str
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
+  const int mask = childUmask.load();
   int errorPipe[2];
   if (pipe2(errorPipe, O_CLOEXEC) != 0) return false;
   const pid_t child = fork();
@@ -59,7 +62,7 @@ bool StartDetachedProcess(const std::string& program, const std::vector<std::str
     close(errorPipe[0]);
     setsid();
     const pid_t grandchild = fork();
-    if (grandchild == 0) ExecChild(program.c_str(), argv.data(), output, errorPipe[1]);
+    if (grandchild == 0) ExecChild(program.c_str(), argv.data(), output, mask, errorPipe[1]);
     _exit(grandchild > 0 ? 0 : 1);
   }
   close(errorPipe[1]);
@@ -77,6 +80,10 @@ bool StartDetachedProcess(const std::string& program, const std::vector<std::str
   }
   close(errorPipe[0]);
   return started;
+}
+
+void SetDetachedProcessUmask(std::optional<unsigned> mode) {
+  childUmask = mode ? static_cast<int>(*mode & 0777) : -1;
 }
 
 }  // namespace zul

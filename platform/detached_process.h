@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,14 @@ enum class TDetachedOutput { Inherit, Discard };
 
 // Starts the program (a path) with the arguments, never through a shell, and does not wait for
 // it: in a session of its own, a child of init, its input /dev/null. It starts as a fresh
-// program would, whatever the caller set for itself: the file mode creation mask 022 (the
-// service runs with 027), no blocked signals (the caller blocks its stop signals) and SIGPIPE
-// at its default. True when the program's image was loaded.
+// program would, whatever the caller set for itself: no blocked signals (the service blocks its
+// stop signals) and SIGPIPE at its default. True when the program's image was loaded.
 bool StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments,
                           TDetachedOutput output);
+
+// The file mode creation mask that detached processes start with in place of the caller's;
+// empty (the default) keeps the caller's. The service sets one: systemd gives the service
+// itself a stricter mask than the programs it starts should have.
+void SetDetachedProcessUmask(std::optional<unsigned> mode);
 
 }  // namespace zul
