@@ -19,6 +19,7 @@ std::string ExecutablePath();      // full path of the running executable
 // ZUL_HOME never moves (ZUL_HOME moves only the logs).
 std::string ExecutableDir();
 std::string SystemdUnitDir();      // ZUL_SYSTEMD_DIR, else /etc/systemd/system
+std::string PackagedUnitDir();     // ZUL_SYSTEMD_PACKAGED_DIR, else the packaged units' folder
 std::string SystemctlCommand();    // ZUL_SYSTEMCTL, else systemctl
 std::string HomeDir();             // HOME
 std::string XdgConfigHome();       // XDG_CONFIG_HOME, else ~/.config

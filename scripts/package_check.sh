@@ -56,7 +56,7 @@ apt_cache="$work/cache/apt"
 # ---------------------------------------------------------------------------------------------
 phase "tools and build dependencies"
 export DEBIAN_FRONTEND=noninteractive
-need="debhelper dpkg-dev lintian debootstrap git python3"
+need="debhelper dpkg-dev lintian debootstrap git python3 systemd-container"
 missing=""
 for p in $need; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -209,6 +209,10 @@ as_tester /usr/bin/timeout 60 /usr/bin/zul -once > "$work/out/desktop.out" 2>&1 
 user_log="$root/home/tester/.local/state/tovira-zul/Zul - tester.log"
 [ -f "$user_log" ] || fail "no ~/.local/state/tovira-zul/Zul - tester.log"
 grep -q 'Logging ending' "$user_log" || fail "the user's log lacks its last line"
+
+# ---------------------------------------------------------------------------------------------
+phase "the packaged unit under systemd, in a booted copy of the root"
+sh scripts/unit_check.sh "$root" || fail "the unit check"
 
 # ---------------------------------------------------------------------------------------------
 phase "purge, and compare the root with its state before the install"

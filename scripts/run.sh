@@ -43,6 +43,7 @@ stage "Building the program (preset $preset)..." sh scripts/build.sh "$preset"
 
 export ZUL_MACHINE_DIR="$demo/machine" ZUL_USER_DIR="$demo/user" ZUL_HOME="$demo/home"
 export ZUL_RUNTIME_DIR="$demo/run" ZUL_SYSTEMD_DIR="$demo/systemd"
+export ZUL_SYSTEMD_PACKAGED_DIR="$demo/units"
 # Qt wants a runtime folder of this user's and warns when there is none. A desktop session's own
 # one stays, since its display and session bus may live there; otherwise the demo has its own.
 if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -O "$XDG_RUNTIME_DIR" ]; then
