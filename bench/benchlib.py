@@ -28,7 +28,8 @@ class Sandbox:
                     if k not in PROXY_VARIABLES and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         for var, sub in [("ZUL_MACHINE_DIR", "machine"), ("ZUL_USER_DIR", "user"),
                          ("ZUL_HOME", "home"), ("ZUL_RUNTIME_DIR", "run"),
-                         ("ZUL_SYSTEMD_DIR", "systemd"), ("HOME", "homedir"),
+                         ("ZUL_SYSTEMD_DIR", "systemd"), ("ZUL_SYSTEMD_PACKAGED_DIR", "units"),
+                         ("HOME", "homedir"),
                          ("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
                          ("XDG_RUNTIME_DIR", "xdgrun")]:
             path = os.path.join(self.dir, sub)

@@ -12,7 +12,6 @@ namespace zul {
 namespace {
 
 constexpr const char* kServiceName = "ToviraZulService";
-constexpr const char* kServiceDescription = "Tovira Zul dynamic DNS update client";
 constexpr const char* kServiceArgument = "-service";
 constexpr const char* kLinkExtension = ".desktop";
 constexpr const char* kStartupLinkName = "Tovira Zul.desktop";
@@ -49,7 +48,7 @@ bool TGlobals::InstallService(const std::string& commandLine) {
   const std::vector<std::string> command =
       commandLine.empty() ? std::vector<std::string>{ExecutablePath(), kServiceArgument}
                           : SplitCommandLine(commandLine);
-  return InstallUnit(kServiceName, kServiceDescription, command);
+  return InstallUnit(kServiceName, command);
 }
 
 bool TGlobals::RemoveService() {

@@ -1,13 +1,10 @@
 #include "platform/launcher.h"
 
+#include "platform/detached_process.h"
+
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <unistd.h>
 
 namespace zul {
 namespace {
@@ -36,12 +33,13 @@ bool IsDocument(const QString& file) {
          file.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
 }
 
+// A program named without a folder is looked up on PATH, as the shell would.
 bool StartDetached(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.setProgram(program);
-  process.setArguments(arguments);
-  process.setStandardInputFile(QProcess::nullDevice());
-  return process.startDetached();
+  const QString path = ExecutableOf(program);
+  if (path.isEmpty()) return false;
+  std::vector<std::string> words;
+  for (const QString& argument : arguments) words.push_back(argument.toStdString());
+  return StartDetachedProcess(path.toStdString(), words, TDetachedOutput::Inherit);
 }
 
 Launcher& InstalledLauncher() {
@@ -52,27 +50,7 @@ Launcher& InstalledLauncher() {
 }  // namespace
 
 bool StartShellScriptDetached(const std::string& script) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  if (posix_spawn_file_actions_init(&actions) != 0) return false;
-  if (posix_spawnattr_init(&attributes) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return false;
-  }
-  bool ready = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID) == 0;
-  for (int fd : {0, 1, 2}) {
-    ready = ready && posix_spawn_file_actions_addopen(&actions, fd, "/dev/null",
-                                                      fd == 0 ? O_RDONLY : O_WRONLY, 0) == 0;
-  }
-  char shell[] = "/bin/sh";
-  std::string path = script;
-  char* arguments[] = {shell, path.data(), nullptr};
-  pid_t child = 0;
-  const bool started =
-      ready && posix_spawn(&child, shell, &actions, &attributes, arguments, environ) == 0;
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return started;
+  return StartDetachedProcess("/bin/sh", {script}, TDetachedOutput::Discard);
 }
 
 void SetLauncher(Launcher launcher) {

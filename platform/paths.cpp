@@ -87,6 +87,7 @@ std::string LogDir(TLogOwner owner) {
 }
 
 std::string SystemdUnitDir() { return EnvOr("ZUL_SYSTEMD_DIR", "/etc/systemd/system"); }
+std::string PackagedUnitDir() { return EnvOr("ZUL_SYSTEMD_PACKAGED_DIR", ZUL_SYSTEMD_UNIT_DIR); }
 std::string SystemctlCommand() { return EnvOr("ZUL_SYSTEMCTL", "systemctl"); }
 
 bool MakeDirectories(const std::string& path, unsigned mode) {

@@ -17,6 +17,7 @@ std::string UserRuntimeRootOverride();
 std::string ProgramHome();         // ZUL_HOME, else the folder of the executable; ends with '/'
 std::string ExecutablePath();      // full path of the running executable
 std::string SystemdUnitDir();      // ZUL_SYSTEMD_DIR, else /etc/systemd/system
+std::string PackagedUnitDir();     // ZUL_SYSTEMD_PACKAGED_DIR, else the packaged units' folder
 std::string SystemctlCommand();    // ZUL_SYSTEMCTL, else systemctl
 std::string HomeDir();             // HOME
 std::string XdgConfigHome();       // XDG_CONFIG_HOME, else ~/.config

@@ -2,11 +2,13 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/service_unit_template.h"
 
 #include <QProcess>
 #include <QStringList>
 
 #include <cstdio>
+#include <string_view>
 
 namespace zul {
 namespace {
@@ -41,30 +43,80 @@ QString UnitName(const std::string& name) {
   return QString::fromStdString(name + ".service");
 }
 
-// Wants= and After= network-online.target: the first requests go out only once the network is
-// configured. A crash restarts the service 10 s later, at most 5 starts in 5 minutes.
-std::string UnitText(const std::string& description, const std::vector<std::string>& command) {
+constexpr std::string_view kExecStartPlaceholder = "@ZUL_EXEC_START@";
+
+// The packaged unit's text with the command in ExecStart= and, when the command names its
+// program by a path, that program's folder writable.
+std::string UnitText(const std::vector<std::string>& command) {
   std::string exec;
   for (const std::string& word : command) exec += (exec.empty() ? "" : " ") + SystemdQuote(word);
-  return "[Unit]\n"
-         "Description=" +
-         description +
-         "\n"
-         "Wants=network-online.target\n"
-         "After=network-online.target\n"
-         "StartLimitIntervalSec=300\n"
-         "StartLimitBurst=5\n"
-         "\n"
-         "[Service]\n"
-         "Type=notify\n"
-         "ExecStart=" +
-         exec +
-         "\n"
-         "Restart=on-failure\n"
-         "RestartSec=10\n"
-         "\n"
-         "[Install]\n"
-         "WantedBy=multi-user.target\n";
+  if (command.front().find('/') != std::string::npos)
+    exec += "\nReadWritePaths=" + SystemdQuotePath(FolderOf(command.front()));
+  std::string text(ServiceUnitTemplate());
+  const std::size_t at = text.find(kExecStartPlaceholder);
+  if (at != std::string::npos) text.replace(at, kExecStartPlaceholder.size(), exec);
+  return text;
+}
+
+bool IsUnitEnabled(const std::string& name) {
+  const TSystemctlResult result = Systemctl({QStringLiteral("is-enabled"), UnitName(name)});
+  return QString::fromStdString(result.Output).trimmed() == QLatin1String("enabled");
+}
+
+bool HasWrittenUnit(const std::string& name) {
+  return FileExists(UnitFilePath(name));
+}
+
+bool HasPackagedUnit(const std::string& name) {
+  return FileExists(PackagedUnitFilePath(name));
+}
+
+bool WriteAndEnableUnit(const std::string& name, const std::vector<std::string>& command) {
+  const std::string path = UnitFilePath(name);
+  // Created only when missing, so an existing unit is never touched.
+  if (!MakeDirectories(SystemdUnitDir()) || !CreateNewFile(path, UnitText(command))) return false;
+  Systemctl({QStringLiteral("daemon-reload")});
+  if (Systemctl({QStringLiteral("enable"), UnitName(name)}).Ok) return true;
+  RemoveFile(path);
+  Systemctl({QStringLiteral("daemon-reload")});
+  return false;
+}
+
+// Quoted for systemd: C escapes, "%%" for its specifiers and, where the setting expands
+// variables, "$$".
+std::string Quote(const std::string& word, bool expandsVariables) {
+  std::string quoted = "\"";
+  for (unsigned char c : word) {
+    switch (c) {
+      case '"':
+        quoted += "\\\"";
+        break;
+      case '\\':
+        quoted += "\\\\";
+        break;
+      case '\n':
+        quoted += "\\n";
+        break;
+      case '\t':
+        quoted += "\\t";
+        break;
+      case '%':
+        quoted += "%%";
+        break;
+      case '$':
+        quoted += expandsVariables ? "$$" : "$";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char escaped[5];
+          std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+          quoted += escaped;
+        } else {
+          quoted += static_cast<char>(c);
+        }
+    }
+  }
+  return quoted + "\"";
 }
 
 }  // namespace
@@ -73,26 +125,26 @@ std::string UnitFilePath(const std::string& name) {
   return SystemdUnitDir() + "/" + name + ".service";
 }
 
-bool IsUnitInstalled(const std::string& name) {
-  return FileExists(UnitFilePath(name));
+std::string PackagedUnitFilePath(const std::string& name) {
+  return PackagedUnitDir() + "/" + name + ".service";
 }
 
-bool InstallUnit(const std::string& name, const std::string& description,
-                 const std::vector<std::string>& command) {
-  if (command.empty()) return false;
-  const std::string path = UnitFilePath(name);
-  // Created only when missing, so an existing unit is never touched.
-  if (!MakeDirectories(SystemdUnitDir()) || !CreateNewFile(path, UnitText(description, command)))
-    return false;
-  Systemctl({QStringLiteral("daemon-reload")});
-  if (Systemctl({QStringLiteral("enable"), UnitName(name)}).Ok) return true;
-  RemoveFile(path);
-  Systemctl({QStringLiteral("daemon-reload")});
-  return false;
+bool IsUnitInstalled(const std::string& name) {
+  if (HasWrittenUnit(name)) return true;
+  return HasPackagedUnit(name) && IsUnitEnabled(name);
+}
+
+bool InstallUnit(const std::string& name, const std::vector<std::string>& command) {
+  if (command.empty() || HasWrittenUnit(name)) return false;
+  if (HasPackagedUnit(name)) return Systemctl({QStringLiteral("enable"), UnitName(name)}).Ok;
+  return WriteAndEnableUnit(name, command);
 }
 
 bool RemoveUnit(const std::string& name) {
-  if (!IsUnitInstalled(name)) return false;
+  if (!HasWrittenUnit(name)) {
+    return HasPackagedUnit(name) && IsUnitEnabled(name) &&
+           Systemctl({QStringLiteral("disable"), UnitName(name)}).Ok;
+  }
   Systemctl({QStringLiteral("disable"), UnitName(name)});
   const bool removed = RemoveFile(UnitFilePath(name));
   Systemctl({QStringLiteral("daemon-reload")});
@@ -113,38 +165,11 @@ bool IsUnitActive(const std::string& name) {
 }
 
 std::string SystemdQuote(const std::string& word) {
-  std::string quoted = "\"";
-  for (unsigned char c : word) {
-    switch (c) {
-      case '"':
-        quoted += "\\\"";
-        break;
-      case '\\':
-        quoted += "\\\\";
-        break;
-      case '\n':
-        quoted += "\\n";
-        break;
-      case '\t':
-        quoted += "\\t";
-        break;
-      case '%':
-        quoted += "%%";
-        break;
-      case '$':
-        quoted += "$$";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char escaped[5];
-          std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-          quoted += escaped;
-        } else {
-          quoted += static_cast<char>(c);
-        }
-    }
-  }
-  return quoted + "\"";
+  return Quote(word, true);
+}
+
+std::string SystemdQuotePath(const std::string& path) {
+  return Quote(path, false);
 }
 
 }  // namespace zul

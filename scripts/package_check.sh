@@ -19,7 +19,9 @@
 #      and checks that its main window, drawn on a private Xvfb display, differs from the same
 #      window drawn while fontconfig hides every font for Traditional Chinese (empty boxes for
 #      each character);
-#   5. purges the packages with what only they needed (the font) and checks that nothing of
+#   5. boots a copy of the root as a container and checks there the service under the packaged
+#      unit and every kind of task it runs (scripts/unit_check.sh);
+#   6. purges the packages with what only they needed (the font) and checks that nothing of
 #      them is left: the root's file list equals the one from before the install, apart from
 #      the package manager's own records and the test user's home folder.
 #
@@ -146,9 +148,9 @@ link_debs() {
 # ---------------------------------------------------------------------------------------------
 phase "tools on this machine"
 export DEBIAN_FRONTEND=noninteractive
-# The roots and their tarballs, the reference update server, and the display with its picture
-# tools.
-need="debootstrap zstd git python3 xvfb xdotool x11-utils imagemagick"
+# The roots and their tarballs, the reference update server, the display with its picture tools,
+# and the booted container of the unit check.
+need="debootstrap zstd git python3 xvfb xdotool x11-utils imagemagick systemd-container"
 missing=""
 for p in $need; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -341,6 +343,10 @@ differing="$(compare -metric AE "$out/main_window.png" "$out/main_window_no_cjk.
              true)"
 echo "pixels that differ: $differing (pictures: $out/main_window.png, $out/main_window_no_cjk.png)"
 [ "${differing%% *}" -gt 0 ] 2>/dev/null || fail "the window looks the same without the font"
+
+# ---------------------------------------------------------------------------------------------
+phase "the packaged unit and its tasks under systemd, in a booted copy of the root"
+sh "$top/scripts/unit_check.sh" "$root" || fail "the unit check (scripts/unit_check.sh)"
 
 # ---------------------------------------------------------------------------------------------
 phase "purge, and compare the root with its state before the install"

@@ -15,6 +15,7 @@ mkdir -p "$demo/machine" "$demo/user" "$demo/home" "$demo/systemd"
 mkdir -p -m 700 "$demo/run"
 export ZUL_MACHINE_DIR="$demo/machine" ZUL_USER_DIR="$demo/user" ZUL_HOME="$demo/home"
 export ZUL_RUNTIME_DIR="$demo/run" ZUL_SYSTEMD_DIR="$demo/systemd"
+export ZUL_SYSTEMD_PACKAGED_DIR="$demo/units"
 
 bin="$top/build/ci"
 reg="$bin/tools/zul-reg"

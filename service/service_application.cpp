@@ -1,6 +1,7 @@
 #include "service/zul_service.h"
 
 #include "platform/daemon.h"
+#include "platform/detached_process.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -9,8 +10,17 @@
 
 namespace zul {
 
+namespace {
+
+// The tasks write files that other programs read; the service's own mask (027, from its unit)
+// is not theirs.
+constexpr unsigned kTaskUmask = 022;
+
+}  // namespace
+
 int RunServiceApplication(int& argc, char** argv) {
   BlockStopSignals();
+  SetDetachedProcessUmask(kTaskUmask);
   std::unique_ptr<QCoreApplication> ownApp;
   if (!QCoreApplication::instance()) ownApp = std::make_unique<QCoreApplication>(argc, argv);
 

@@ -6,9 +6,9 @@ namespace zul {
 
 TSandboxedStore::TSandboxedStore() {
   const QByteArray root = dir_.path().toLocal8Bit();
-  for (const char* name :
-       {"ZUL_MACHINE_DIR", "ZUL_USER_DIR", "ZUL_HOME", "ZUL_RUNTIME_DIR", "ZUL_SYSTEMD_DIR", "HOME",
-        "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+  for (const char* name : {"ZUL_MACHINE_DIR", "ZUL_USER_DIR", "ZUL_HOME", "ZUL_RUNTIME_DIR",
+                           "ZUL_SYSTEMD_DIR", "ZUL_SYSTEMD_PACKAGED_DIR", "HOME", "XDG_CONFIG_HOME",
+                           "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
     setenv(name, root.constData(), 1);
   }
   // The Options dialog asks whether the service runs; the system's service manager is not asked.

@@ -30,6 +30,7 @@ REDIRECTED = [
     ("ZUL_USER_DIR", "user"),
     ("ZUL_HOME", "home"),
     ("ZUL_SYSTEMD_DIR", "systemd"),
+    ("ZUL_SYSTEMD_PACKAGED_DIR", "units"),
     ("HOME", "homedir"),
     ("XDG_CONFIG_HOME", "config"),
     ("XDG_DATA_HOME", "data"),

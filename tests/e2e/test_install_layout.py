@@ -16,7 +16,9 @@ SERVICE_FILES = {
     "usr/share/doc/tovira-zul/LICENSE",
 }
 # What the service component may hold: a service-only machine gets nothing of the desktop.
-SERVICE_FOLDERS = ("usr/bin/", "usr/share/man/", "usr/share/doc/tovira-zul/")
+# The unit goes where the build machine's systemd keeps packaged units (/lib on Debian 12).
+UNIT_FOLDERS = ("lib/systemd/system/", "usr/lib/systemd/system/")
+SERVICE_FOLDERS = ("usr/bin/", "usr/share/man/", "usr/share/doc/tovira-zul/", *UNIT_FOLDERS)
 DESKTOP_ENTRY = "usr/share/applications/com.tovira.Zul.desktop"
 METAINFO = "usr/share/metainfo/com.tovira.Zul.metainfo.xml"
 DESKTOP_FILES = {DESKTOP_ENTRY, METAINFO,
@@ -64,6 +66,10 @@ def test_each_component_holds_its_files_and_nothing_of_the_other(installed):
     assert [f for f in service if not f.startswith(SERVICE_FOLDERS)] == []
     for program in ("usr/bin/zul", "usr/bin/zul-reg"):
         assert os.access(service_root / program, os.X_OK)
+    units = [f for f in service if f.startswith(UNIT_FOLDERS)]
+    assert [os.path.basename(f) for f in units] == ["ToviraZulService.service"]
+    # It starts the program from the bin folder the build was configured for.
+    assert re.search(r"\nExecStart=/\S+/bin/zul -service\n", (service_root / units[0]).read_text())
     for n in ICON_SIZES:
         assert png_size(desktop_root / f"usr/share/icons/hicolor/{n}x{n}/apps/tovira-zul.png") \
             == (n, n)

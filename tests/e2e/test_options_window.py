@@ -288,6 +288,36 @@ def test_cleared_service_box_stops_and_removes_a_running_service(sandbox, zulreg
     assert not os.path.exists(unit)
 
 
+@pytest.mark.skipif(os.geteuid() != 0, reason="the service box is for root")
+@pytest.mark.parametrize("state, calls", [
+    # Ticked: the packaged unit is enabled and started.
+    ("inactive", [f"is-enabled {UNIT}", f"enable {UNIT}", f"start --no-block {UNIT}"]),
+    # Cleared while it runs: stopped and disabled.
+    ("active", [f"is-active {UNIT}", f"stop --no-block {UNIT}", f"is-enabled {UNIT}",
+                f"disable {UNIT}"]),
+])
+def test_the_service_box_enables_or_disables_a_packaged_unit_and_never_writes_one(
+        sandbox, zulreg, xdisplay, main_window, state, calls):
+    sandbox.env["ZUL_FAKE_SYSTEMCTL_STATE"] = state
+    packaged = os.path.join(sandbox.env["ZUL_SYSTEMD_PACKAGED_DIR"], UNIT)
+    os.makedirs(os.path.dirname(packaged), exist_ok=True)
+    with open(packaged, "w", encoding="utf-8") as f:
+        f.write("[Service]\nExecStart=/usr/bin/zul -service\n")
+    wanted = os.path.join(sandbox.env["ZUL_SYSTEMD_DIR"], "multi-user.target.wants", UNIT)
+    if state == "active":
+        os.makedirs(os.path.dirname(wanted))
+        os.symlink(packaged, wanted)
+    _, main = main_window()
+    dialog = OptionsDialog(xdisplay, main)
+    dialog.tab(3)
+    dialog.keys("space")
+    dialog.close_with("alt+o", sandbox.desktop_log)
+    assert sandbox.systemctl_log() == [f"is-active {UNIT}", *calls]
+    assert os.path.lexists(wanted) == (state == "inactive")
+    assert not os.path.exists(os.path.join(sandbox.env["ZUL_SYSTEMD_DIR"], UNIT))
+    assert os.path.exists(packaged)
+
+
 class AnotherUser:
     """Runs a command as the user nobody: not root, so the service is not offered."""
     NAME = "nobody"

@@ -248,6 +248,26 @@ def test_a_stopped_service_does_not_stop_the_uninstall(sandbox, installed, zulre
     assert wait_for(lambda: not os.path.exists(installed.program))
 
 
+def test_a_packaged_unit_is_disabled_and_stays(sandbox, installed, zulreg, terminals):
+    os.remove(installed.unit)
+    packaged = os.path.join(sandbox.env["ZUL_SYSTEMD_PACKAGED_DIR"], UNIT)
+    os.makedirs(os.path.dirname(packaged), exist_ok=True)
+    with open(packaged, "w", encoding="utf-8") as f:
+        f.write("[Service]\nExecStart=/usr/bin/zul -service\n")
+    wanted = os.path.join(sandbox.env["ZUL_SYSTEMD_DIR"], "multi-user.target.wants", UNIT)
+    os.makedirs(os.path.dirname(wanted))
+    os.symlink(packaged, wanted)
+    term = terminals([installed.program, "-uninstall"], uninstaller_env(sandbox, "active"))
+    term.expect("[y/N] ")
+    term.send("y\n")
+    assert term.wait() == 0
+    assert sandbox.systemctl_log() == [f"is-active {UNIT}", f"is-active {UNIT}",
+                                       f"stop --no-block {UNIT}", f"is-enabled {UNIT}",
+                                       f"is-enabled {UNIT}", f"disable {UNIT}"]
+    assert not os.path.lexists(wanted)
+    assert os.path.exists(packaged)
+
+
 def test_without_a_display_or_a_terminal_it_refuses_and_changes_nothing(sandbox, installed,
                                                                         zulreg):
     before = settings_left(zulreg)
@@ -277,6 +297,7 @@ def nobody_sandbox(sandbox):
         env[var] = path
     env["ZUL_MACHINE_DIR"] = os.path.join(base, "machine")
     env["ZUL_SYSTEMD_DIR"] = os.path.join(base, "systemd")
+    env["ZUL_SYSTEMD_PACKAGED_DIR"] = os.path.join(base, "units")
     env["ZUL_FAKE_SYSTEMCTL_CALLS"] = os.path.join(base, "systemctl.calls")
     for path in (env["ZUL_MACHINE_DIR"], env["ZUL_SYSTEMD_DIR"]):
         os.mkdir(path, 0o755)

@@ -55,10 +55,10 @@ def service(sandbox, refserver, zulreg, start_zul):
     zulreg("set", "Username", "sz", ACCOUNT, check=True)
     zulreg("set", "Password", "protected", "demo", check=True)
 
-    def start(hosts, checked, faketime=None):
+    def start(hosts, checked, faketime=None, **popen):
         zulreg("set", "Hosts", "sz", hosts, check=True)
         zulreg("set", "Checked", "sz", checked, check=True)
-        return start_zul("-service", faketime=faketime)
+        return start_zul("-service", faketime=faketime, **popen)
 
     return start
 
@@ -199,6 +199,16 @@ def test_task_parameters_are_split_into_words_as_a_shell_splits_them(
     # The service's own choice of event loop is not passed on to the programs it starts.
     inherited = " loop" if "QT_NO_GLIB" in sandbox.env else ""
     assert wait_for(lambda: read_text(echoed)) == f"[{address}]{inherited}\n"
+
+
+def test_the_services_tasks_write_files_with_the_umask_022_whatever_its_own(
+        sandbox, zulreg, service):
+    made = sandbox.path("made-by-a-task")
+    add_task(zulreg, 0, f"sh -c ': > {made}'")
+    # The umask that the unit gives the service.
+    service("laptop|", "laptop|", umask=0o027)
+    assert wait_for(lambda: os.path.exists(made), timeout=20)
+    assert stat.S_IMODE(os.stat(made).st_mode) == 0o644
 
 
 def test_a_line_without_code_stops_the_reading_and_retries_after_60_seconds(

@@ -25,10 +25,17 @@ TTestSandbox::TTestSandbox() {
   SetWaitSleep([] {});
   valid_ = dir_.isValid();
   const std::pair<const char*, const char*> folders[] = {
-      {"ZUL_MACHINE_DIR", "machine"}, {"ZUL_USER_DIR", "user"},       {"ZUL_HOME", "home"},
-      {"ZUL_RUNTIME_DIR", "run"},     {"ZUL_SYSTEMD_DIR", "systemd"}, {"HOME", "homedir"},
-      {"XDG_CONFIG_HOME", "config"},  {"XDG_DATA_HOME", "data"},      {"XDG_RUNTIME_DIR", "xdgrun"},
+      {"ZUL_MACHINE_DIR", "machine"},
+      {"ZUL_USER_DIR", "user"},
+      {"ZUL_HOME", "home"},
+      {"ZUL_RUNTIME_DIR", "run"},
+      {"ZUL_SYSTEMD_DIR", "systemd"},
+      {"HOME", "homedir"},
+      {"XDG_CONFIG_HOME", "config"},
+      {"XDG_DATA_HOME", "data"},
+      {"XDG_RUNTIME_DIR", "xdgrun"},
       {"XDG_STATE_HOME", "state"},
+      {"ZUL_SYSTEMD_PACKAGED_DIR", "units"},
   };
   for (const auto& [name, sub] : folders) {
     const std::string path = PathIn(sub);

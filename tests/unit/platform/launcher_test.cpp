@@ -1,5 +1,6 @@
 #include "platform/launcher.h"
 
+#include "platform/detached_process.h"
 #include "tests/unit/support/sandbox.h"
 
 #include <QCoreApplication>
@@ -7,11 +8,15 @@
 #include <QFile>
 #include <QThread>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <tuple>
 
 namespace zul::test {
 namespace {
@@ -55,6 +60,46 @@ class LauncherTest : public SandboxedTest {
 
   std::string bin_, path_;
 };
+
+// The service runs with the umask 027 and its stop signals blocked; a task must inherit
+// neither, or the files it writes would be unreadable to others and it could not be stopped.
+// Without a mask of its own set, a program keeps the caller's (a user's 077 stays).
+TEST_F(LauncherTest, AProgramStartsWithTheSetUmaskAndNoBlockedSignals) {
+  const std::string probe = bin_ + "/probe";
+  const std::string made = PathIn("made-by-the-task");
+  std::ofstream(probe) << "#!/bin/sh\nrm -f '" << made
+                       << "'\n{ umask; grep SigBlk /proc/self/status; } > '" << PathIn("probe.tmp")
+                       << "'\n: > '" << made << "'\nmv '" << PathIn("probe.tmp") << "' '"
+                       << PathIn("probe.out") << "'\n";
+  chmod(probe.c_str(), 0700);
+  const std::tuple<std::optional<unsigned>, const char*, mode_t> cases[] = {
+      {022, "0022", 0644}, {std::nullopt, "0077", 0600}};
+  for (const auto& [set, reported, fileMode] : cases) {
+    SetDetachedProcessUmask(set);
+    const mode_t umaskBefore = umask(077);
+    sigset_t stop, before;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, &before);
+    const bool started = LaunchWithVerb("", probe, {});
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    umask(umaskBefore);
+    SetDetachedProcessUmask(std::nullopt);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(Recorded("probe"), std::string(reported) + "\nSigBlk:\t0000000000000000\n");
+    struct stat info {};
+    ASSERT_EQ(stat(made.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, fileMode) << reported;
+    std::remove(PathIn("probe.out").c_str());
+  }
+}
+
+TEST_F(LauncherTest, AProgramThatCannotBeLoadedIsReportedAsNotStarted) {
+  const std::string notAProgram = bin_ + "/not-a-program";
+  std::ofstream(notAProgram) << "no interpreter line\n";
+  chmod(notAProgram.c_str(), 0700);
+  EXPECT_FALSE(LaunchWithVerb("open", notAProgram, {}));
+}
 
 TEST_F(LauncherTest, EveryArgumentReachesTheProgramAsItIsWithoutAShell) {
   const std::string marker = PathIn("created-by-a-shell");

@@ -1,9 +1,11 @@
 #include "platform/service_manager.h"
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "tests/unit/support/sandbox.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -16,23 +18,57 @@ namespace zul::test {
 namespace {
 
 // systemctl is the sandbox's recording stand-in, told by ZUL_FAKE_SYSTEMCTL_STATE what
-// "is-active" says and by ZUL_FAKE_SYSTEMCTL_FAIL which commands fail.
+// "is-active" says and by ZUL_FAKE_SYSTEMCTL_FAIL which commands fail; it enables a packaged
+// unit by a link, as systemctl does.
 class ServiceManagerTest : public SandboxedTest {
  protected:
   std::string Unit() { return FileContents(PathIn("systemd/Svc.service")); }
+  void ShipUnit() {
+    ASSERT_TRUE(MakeDirectories(PathIn("units")));
+    std::ofstream(PathIn("units/Svc.service")) << "# the package's\n";
+  }
 };
 
-TEST_F(ServiceManagerTest, InstallWritesAQuotedBootUnitThatWaitsForTheNetworkAndEnablesIt) {
-  ASSERT_TRUE(InstallUnit("Svc", "A service", {"/opt/Tovira Zul/zul", "-service"}));
-  EXPECT_EQ(Unit(),
-            "[Unit]\nDescription=A service\n"
-            "Wants=network-online.target\nAfter=network-online.target\n"
-            "StartLimitIntervalSec=300\nStartLimitBurst=5\n\n"
-            "[Service]\nType=notify\nExecStart=\"/opt/Tovira Zul/zul\" \"-service\"\n"
-            "Restart=on-failure\nRestartSec=10\n\n"
-            "[Install]\nWantedBy=multi-user.target\n");
+TEST_F(ServiceManagerTest, InstallWritesTheHardenedUnitWithItsCommandAndFolderAndEnablesIt) {
+  ASSERT_TRUE(InstallUnit("Svc", {"/opt/Tovira Zul/zul", "-service"}));
+  const std::string unit = Unit();
+  for (const char* line :
+       {"\nExecStart=\"/opt/Tovira Zul/zul\" \"-service\"\nReadWritePaths=\"/opt/Tovira Zul\"\n",
+        "\nType=notify\n", "\nWants=network-online.target\n", "\nUMask=0027\n",
+        "\nStateDirectory=tovira-zul\n", "\nLogsDirectory=tovira-zul\n",
+        "\nWantedBy=multi-user.target\n"})
+    EXPECT_NE(unit.find(line), std::string::npos) << line << "\nin\n" << unit;
+  EXPECT_EQ(unit.find("@ZUL_"), std::string::npos) << unit;
   EXPECT_EQ(SystemctlCalls(), "daemon-reload\nenable Svc.service\n");
   EXPECT_TRUE(IsUnitInstalled("Svc"));
+}
+
+TEST_F(ServiceManagerTest, APackagedUnitIsEnabledAndDisabledButNeverWrittenOrDeleted) {
+  ShipUnit();
+  EXPECT_FALSE(IsUnitInstalled("Svc"));
+  ForgetSystemctlCalls();
+  ASSERT_TRUE(InstallUnit("Svc", {"/opt/zul/zul", "-service"}));
+  EXPECT_EQ(SystemctlCalls(), "enable Svc.service\n");
+  EXPECT_FALSE(FileExists(UnitFilePath("Svc")));
+  EXPECT_TRUE(IsUnitInstalled("Svc"));
+  ForgetSystemctlCalls();
+  EXPECT_TRUE(RemoveUnit("Svc"));
+  EXPECT_EQ(SystemctlCalls(), "is-enabled Svc.service\ndisable Svc.service\n");
+  EXPECT_EQ(FileContents(PathIn("units/Svc.service")), "# the package's\n");
+  EXPECT_FALSE(IsUnitInstalled("Svc"));
+  EXPECT_FALSE(RemoveUnit("Svc"));
+  setenv("ZUL_FAKE_SYSTEMCTL_FAIL", "enable", 1);
+  EXPECT_FALSE(InstallUnit("Svc", {"/opt/zul/zul"}));
+}
+
+TEST_F(ServiceManagerTest, AWrittenUnitBesideAPackagedOneIsTheOneRemoved) {
+  ASSERT_TRUE(InstallUnit("Svc", {"/opt/zul/zul"}));
+  ShipUnit();
+  EXPECT_FALSE(InstallUnit("Svc", {"/opt/zul/zul"}));
+  EXPECT_TRUE(IsUnitInstalled("Svc"));
+  ASSERT_TRUE(RemoveUnit("Svc"));
+  EXPECT_FALSE(FileExists(UnitFilePath("Svc")));
+  EXPECT_TRUE(FileExists(PathIn("units/Svc.service")));
 }
 
 // systemd's own verdict on a unit file: whether it passed, and every complaint it printed
@@ -64,28 +100,57 @@ TEST_F(ServiceManagerTest, TheWrittenUnitPassesSystemdsVerification) {
   if (!plain.Passed || !plain.Output.empty())
     GTEST_SKIP() << "systemd-analyze cannot verify units here: " << plain.Output;
 
-  ASSERT_TRUE(InstallUnit("Svc", "A service", {"/bin/true", "-service"}));
+  ASSERT_TRUE(InstallUnit("Svc", {"/bin/true", "-service"}));
   const TVerdict verdict = Verify(PathIn("systemd/Svc.service"));
   EXPECT_TRUE(verdict.Passed) << verdict.Output;
   EXPECT_EQ(verdict.Output, "");
 }
 
+// The overall exposure systemd rates a unit with, or -1 when it gave none.
+double Exposure(const std::string& unitPath) {
+  QProcess analyze;
+  analyze.setProcessChannelMode(QProcess::MergedChannels);
+  analyze.start(QStringLiteral("systemd-analyze"),
+                {QStringLiteral("security"), QStringLiteral("--offline=yes"),
+                 QString::fromStdString(unitPath)});
+  if (!analyze.waitForFinished(60000)) return -1;
+  const QString output = QString::fromUtf8(analyze.readAll());
+  const QRegularExpressionMatch figure =
+      QRegularExpression(QStringLiteral("Overall exposure level for .*: (\\d+\\.\\d)"))
+          .match(output);
+  return figure.hasMatch() ? figure.captured(1).toDouble() : -1;
+}
+
+// Both forms of the unit, the packaged one and the one a program run from a folder writes, keep
+// systemd's exposure rating at "medium" or better.
+TEST_F(ServiceManagerTest, BothFormsOfTheUnitAreRatedAtMostMediumExposure) {
+  if (QStandardPaths::findExecutable(QStringLiteral("systemd-analyze")).isEmpty())
+    GTEST_SKIP() << "systemd-analyze is not installed (the systemd package)";
+  ASSERT_TRUE(InstallUnit("Svc", {"/opt/Tovira Zul/zul", "-service"}));
+  for (const std::string& unit :
+       {PathIn("systemd/Svc.service"), std::string(ZUL_PACKAGED_UNIT_FILE)}) {
+    const double exposure = Exposure(unit);
+    EXPECT_GE(exposure, 0) << unit;
+    EXPECT_LE(exposure, 6.9) << unit;
+  }
+}
+
 TEST_F(ServiceManagerTest, ASecondInstallFailsAndLeavesTheUnitAsItWas) {
   ASSERT_TRUE(MakeDirectories(PathIn("systemd")));
   std::ofstream(PathIn("systemd/Svc.service")) << "# the administrator's own unit\n";
-  EXPECT_FALSE(InstallUnit("Svc", "A service", {"/usr/bin/zul", "-service"}));
+  EXPECT_FALSE(InstallUnit("Svc", {"/usr/bin/zul", "-service"}));
   EXPECT_EQ(Unit(), "# the administrator's own unit\n");
   EXPECT_EQ(SystemctlCalls(), "");
 }
 
 TEST_F(ServiceManagerTest, AUnitThatCannotBeEnabledIsNotLeftBehind) {
   setenv("ZUL_FAKE_SYSTEMCTL_FAIL", "enable", 1);
-  EXPECT_FALSE(InstallUnit("Svc", "A service", {"/usr/bin/zul", "-service"}));
+  EXPECT_FALSE(InstallUnit("Svc", {"/usr/bin/zul", "-service"}));
   EXPECT_FALSE(IsUnitInstalled("Svc"));
 }
 
 TEST_F(ServiceManagerTest, RemoveDisablesDeletesAndReloads) {
-  ASSERT_TRUE(InstallUnit("Svc", "A service", {"/usr/bin/zul"}));
+  ASSERT_TRUE(InstallUnit("Svc", {"/usr/bin/zul"}));
   ForgetSystemctlCalls();
   EXPECT_TRUE(RemoveUnit("Svc"));
   EXPECT_EQ(SystemctlCalls(), "disable Svc.service\ndaemon-reload\n");
@@ -114,7 +179,7 @@ TEST_F(ServiceManagerTest, WithoutSystemctlEveryOperationFails) {
   EXPECT_FALSE(StartUnit("Svc"));
   EXPECT_FALSE(StopUnit("Svc"));
   EXPECT_FALSE(IsUnitActive("Svc"));
-  EXPECT_FALSE(InstallUnit("Svc", "A service", {"/usr/bin/zul"}));
+  EXPECT_FALSE(InstallUnit("Svc", {"/usr/bin/zul"}));
   EXPECT_FALSE(IsUnitInstalled("Svc"));
 }
 
@@ -128,6 +193,8 @@ TEST(SystemdQuote, KeepsEveryWordWhole) {
       {"", "\"\""},
   };
   for (const auto& [word, quoted] : cases) EXPECT_EQ(SystemdQuote(word), quoted) << word;
+  // A path list expands no variables.
+  EXPECT_EQ(SystemdQuotePath("/opt/$zul 50%"), "\"/opt/$zul 50%%\"");
 }
 
 }  // namespace
