@@ -444,9 +444,13 @@ class Listener:
         try:
             if self.tls:
                 # The handshake runs here, on the connection's own thread: a client that
-                # refuses the certificate must not hold up the accepting one.
+                # refuses the certificate must not hold up the accepting one. It is started by
+                # hand because wrap_socket() closes the connection when its own handshake
+                # fails: the failure is then written only after the peer has seen the close,
+                # too late for a caller that reads this server's output once the peer is done.
                 conn.settimeout(READ_TIMEOUT)
-                conn = self.tls.wrap_socket(conn, server_side=True)
+                conn = self.tls.wrap_socket(conn, server_side=True, do_handshake_on_connect=False)
+                conn.do_handshake()
             self.handle(conn, peer)
         except ssl.SSLError as error:
             print(f"zul_refserver: TLS with {peer} failed: {error}", file=sys.stderr)
