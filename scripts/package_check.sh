@@ -107,15 +107,18 @@ fresh_root() {
 
 make_minbase_tarball() {
   [ ! -f "$minbase_tarball" ] || return 0
-  rm -rf "$work/root.new"
+  # In the release's own folder, so that checks of two releases can run at the same time.
+  new_root="$work/debian$release/root.new"
+  rm -rf "$new_root"
+  mkdir -p "$work/debian$release"
   # shellcheck disable=SC2086
-  debootstrap --variant=minbase "$suite" "$work/root.new" ${ZUL_DEBIAN_MIRROR:-} \
+  debootstrap --variant=minbase "$suite" "$new_root" ${ZUL_DEBIAN_MIRROR:-} \
     > "$cache/debootstrap-$release.log" 2>&1 ||
     { tail -20 "$cache/debootstrap-$release.log"; fail "debootstrap $suite"; }
-  rm -rf "$work/root.new/var/cache/apt/archives/"*.deb
-  tar -C "$work/root.new" -I "zstd -T0" -cf "$minbase_tarball.tmp" . &&
+  rm -rf "$new_root/var/cache/apt/archives/"*.deb
+  tar -C "$new_root" -I "zstd -T0" -cf "$minbase_tarball.tmp" . &&
     mv "$minbase_tarball.tmp" "$minbase_tarball"
-  rm -rf "$work/root.new"
+  rm -rf "$new_root"
 }
 
 # The committed tree, as dpkg-buildpackage finds it in the build root.
