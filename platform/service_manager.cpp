@@ -71,6 +71,10 @@ bool HasPackagedUnit(const std::string& name) {
   return FileExists(PackagedUnitFilePath(name));
 }
 
+bool IsPackagedUnitEnabled(const std::string& name) {
+  return HasPackagedUnit(name) && IsUnitEnabled(name);
+}
+
 bool WriteAndEnableUnit(const std::string& name, const std::vector<std::string>& command) {
   const std::string path = UnitFilePath(name);
   // Created only when missing, so an existing unit is never touched.
@@ -130,8 +134,7 @@ std::string PackagedUnitFilePath(const std::string& name) {
 }
 
 bool IsUnitInstalled(const std::string& name) {
-  if (HasWrittenUnit(name)) return true;
-  return HasPackagedUnit(name) && IsUnitEnabled(name);
+  return HasWrittenUnit(name) || IsPackagedUnitEnabled(name);
 }
 
 bool InstallUnit(const std::string& name, const std::vector<std::string>& command) {
@@ -142,8 +145,7 @@ bool InstallUnit(const std::string& name, const std::vector<std::string>& comman
 
 bool RemoveUnit(const std::string& name) {
   if (!HasWrittenUnit(name)) {
-    return HasPackagedUnit(name) && IsUnitEnabled(name) &&
-           Systemctl({QStringLiteral("disable"), UnitName(name)}).Ok;
+    return IsPackagedUnitEnabled(name) && Systemctl({QStringLiteral("disable"), UnitName(name)}).Ok;
   }
   Systemctl({QStringLiteral("disable"), UnitName(name)});
   const bool removed = RemoveFile(UnitFilePath(name));
